@@ -1,0 +1,107 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace app {
+namespace {
+
+bool parseInt(const std::string& s, int& out) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  auto [p, ec] = std::from_chars(b, e, out);
+  return ec == std::errc() && p == e;
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+  const size_t x = s.find('x');
+  if (x == std::string::npos) return false;
+  return parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 && h > 0 &&
+         w <= 8192 && h <= 8192;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: velquin [--window | --headless] [--frames N] [--size WxH] [--screenshot PATH]\n"
+         "               [--autoplay] [--levels N] [--way future|ancient|random] [--lose]\n"
+         "               [--seed S] [--screenshots DIR] [--prefs FILE]\n"
+         "               [--record FILE] [--replay FILE]\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) {
+        error = "missing value after " + a;
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--lose") {
+      o.lose = true;
+    } else if (a == "--frames") {
+      if (!value(v)) return std::nullopt;
+      if (!parseInt(v, o.frames) || o.frames < 0) {
+        error = "--frames takes a whole number of frames, got '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--levels") {
+      if (!value(v)) return std::nullopt;
+      if (!parseInt(v, o.levels) || o.levels < 1) {
+        error = "--levels takes a whole number from 1, got '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      if (!parseSize(v, o.width, o.height)) {
+        error = "--size takes WxH in pixels (e.g. 540x960), got '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--way") {
+      if (!value(o.way)) return std::nullopt;
+      if (o.way != "future" && o.way != "ancient" && o.way != "random") {
+        error = "--way takes future, ancient or random, got '" + o.way + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      unsigned long long s = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+      if (ec != std::errc() || p != v.data() + v.size()) {
+        error = "--seed takes a whole number, got '" + v + "'";
+        return std::nullopt;
+      }
+      o.seed = s;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return std::nullopt;
+    } else if (a == "--screenshots") {
+      if (!value(o.screenshotDir)) return std::nullopt;
+    } else if (a == "--prefs") {
+      if (!value(o.prefs)) return std::nullopt;
+    } else if (a == "--record") {
+      if (!value(o.record)) return std::nullopt;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return std::nullopt;
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  if (o.headless && o.window) {
+    error = "--headless and --window exclude each other";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace app

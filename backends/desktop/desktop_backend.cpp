@@ -1,0 +1,174 @@
+// Desktop backend: a resizable GLFW window, portrait 540x960 unless told otherwise. The mouse is
+// the finger (left button down/drag/up; touch screens reach us as the system's emulated mouse),
+// the keyboard gives key down/up. Prefers an OpenGL ES 3.0 context through EGL so the shaders are
+// the same as on the web, and falls back to a desktop 3.3 core context.
+#include <GLFW/glfw3.h>
+
+#include <string>
+#include <vector>
+
+#include "backends/backend.h"
+#include "engine/core/log.h"
+
+namespace eng::backend {
+namespace {
+
+int translateKey(int key) {
+  if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)) {
+    return key;  // GLFW uses the ASCII codes of upper-case letters and digits
+  }
+  switch (key) {
+    case GLFW_KEY_SPACE: return kKeySpace;
+    case GLFW_KEY_ESCAPE: return kKeyEscape;
+    case GLFW_KEY_ENTER: return kKeyEnter;
+    case GLFW_KEY_KP_ENTER: return kKeyEnter;
+    case GLFW_KEY_LEFT: return kKeyLeft;
+    case GLFW_KEY_RIGHT: return kKeyRight;
+    case GLFW_KEY_UP: return kKeyUp;
+    case GLFW_KEY_DOWN: return kKeyDown;
+    case GLFW_KEY_BACKSPACE: return kKeyBackspace;
+    case GLFW_KEY_TAB: return kKeyTab;
+    default: return kKeyUnknown;
+  }
+}
+
+class DesktopBackend final : public Backend {
+ public:
+  ~DesktopBackend() override { close(); }
+
+  bool open(const BackendConfig& config) override {
+    glfwSetErrorCallback([](int code, const char* text) {
+      log::warning("glfw: " + std::string(text) + " (" + std::to_string(code) + ")");
+    });
+    if (!glfwInit()) {
+      log::error("desktop backend: glfwInit failed (no display?)");
+      return false;
+    }
+    initialised_ = true;
+    glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    es_ = window_ != nullptr;
+    if (!window_) {
+      glfwDefaultWindowHints();
+      glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+      glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+      glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+      glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+      glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+      glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+      window_ =
+          glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    }
+    if (!window_) {
+      log::error("desktop backend: could not create a GL ES 3.0 or GL 3.3 core window");
+      close();
+      return false;
+    }
+    glfwMakeContextCurrent(window_);
+    glfwSwapInterval(config.vsync ? 1 : 0);
+    glfwSetWindowUserPointer(window_, this);
+    glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
+      if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+      self(w)->queuePointer(action == GLFW_PRESS ? PointerEvent::Kind::Down
+                                                 : PointerEvent::Kind::Up);
+    });
+    glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double, double) {
+      self(w)->queuePointer(PointerEvent::Kind::Move);
+    });
+    glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+      if (action == GLFW_REPEAT) return;
+      const int k = translateKey(key);
+      if (k != kKeyUnknown) self(w)->keys_.push_back({k, action == GLFW_PRESS});
+    });
+    glfwSetWindowIconifyCallback(window_, [](GLFWwindow* w, int iconified) {
+      self(w)->hiddenChanged_ = true;
+      self(w)->hidden_ = iconified != 0;
+    });
+    glfwGetFramebufferSize(window_, &width_, &height_);
+    start_ = glfwGetTime();
+    return true;
+  }
+
+  void close() override {
+    if (window_) glfwDestroyWindow(window_);
+    window_ = nullptr;
+    if (initialised_) glfwTerminate();
+    initialised_ = false;
+  }
+
+  void pollEvents(EventSink& sink) override {
+    if (!window_) return;
+    glfwPollEvents();
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window_, &w, &h);
+    if ((w != width_ || h != height_) && w > 0 && h > 0) {
+      width_ = w;
+      height_ = h;
+      sink.onResize(w, h);
+    }
+    if (hiddenChanged_) {
+      hiddenChanged_ = false;
+      sink.onHidden(hidden_);
+    }
+    for (const PointerEvent& e : pointers_) sink.onPointer(e);
+    for (const KeyPress& k : keys_) sink.onKey(k.key, k.down);
+    pointers_.clear();
+    keys_.clear();
+  }
+
+  void present() override {
+    if (window_) glfwSwapBuffers(window_);
+  }
+  bool shouldClose() const override { return !window_ || glfwWindowShouldClose(window_); }
+  void requestClose() override {
+    if (window_) glfwSetWindowShouldClose(window_, GLFW_TRUE);
+  }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  bool isES() const override { return es_; }
+  double seconds() const override { return glfwGetTime() - start_; }
+  const char* name() const override { return "desktop"; }
+
+ private:
+  struct KeyPress {
+    int key;
+    bool down;
+  };
+  static DesktopBackend* self(GLFWwindow* w) {
+    return static_cast<DesktopBackend*>(glfwGetWindowUserPointer(w));
+  }
+  // Window coordinates (top-left origin, screen units) to framebuffer pixels from the bottom-left.
+  void queuePointer(PointerEvent::Kind kind) {
+    double cx = 0, cy = 0;
+    glfwGetCursorPos(window_, &cx, &cy);
+    int ww = 1, wh = 1, fw = 1, fh = 1;
+    glfwGetWindowSize(window_, &ww, &wh);
+    glfwGetFramebufferSize(window_, &fw, &fh);
+    const float sx = ww > 0 ? float(fw) / float(ww) : 1.f;
+    const float sy = wh > 0 ? float(fh) / float(wh) : 1.f;
+    PointerEvent e;
+    e.kind = kind;
+    e.x = float(cx) * sx;
+    e.y = float(fh) - float(cy) * sy;
+    pointers_.push_back(e);
+  }
+
+  GLFWwindow* window_ = nullptr;
+  bool initialised_ = false;
+  bool es_ = false;
+  bool hidden_ = false, hiddenChanged_ = false;
+  int width_ = 0, height_ = 0;
+  double start_ = 0;
+  std::vector<PointerEvent> pointers_;
+  std::vector<KeyPress> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeDesktopBackend() { return std::make_unique<DesktopBackend>(); }
+
+}  // namespace eng::backend

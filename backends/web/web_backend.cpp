@@ -1,0 +1,217 @@
+// Web backend: the page's canvas "#canvas" with a WebGL2 context made through emscripten's GLFW.
+// Pointer input comes from the canvas's own mouse and touch events (the toolchain's GLFW drops
+// touch positions), scaled from CSS pixels to drawing-buffer pixels and flipped to a bottom-left
+// origin. The drawing buffer follows the canvas's CSS size times the device pixel ratio (at most
+// 2). The browser's animation-frame callback drives run(); a hidden page is reported so the app
+// pauses.
+#include <GLFW/glfw3.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "backends/backend.h"
+#include "engine/core/log.h"
+
+namespace eng::backend {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+int translateKey(int key) {
+  if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)) {
+    return key;
+  }
+  switch (key) {
+    case GLFW_KEY_SPACE: return kKeySpace;
+    case GLFW_KEY_ESCAPE: return kKeyEscape;
+    case GLFW_KEY_ENTER: return kKeyEnter;
+    case GLFW_KEY_LEFT: return kKeyLeft;
+    case GLFW_KEY_RIGHT: return kKeyRight;
+    case GLFW_KEY_UP: return kKeyUp;
+    case GLFW_KEY_DOWN: return kKeyDown;
+    case GLFW_KEY_BACKSPACE: return kKeyBackspace;
+    case GLFW_KEY_TAB: return kKeyTab;
+    default: return kKeyUnknown;
+  }
+}
+
+class WebBackend final : public Backend {
+ public:
+  ~WebBackend() override { close(); }
+
+  bool open(const BackendConfig& config) override {
+    if (!glfwInit()) {
+      log::error("web backend: glfwInit failed");
+      return false;
+    }
+    initialised_ = true;
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    if (!window_) {
+      log::error("web backend: no WebGL2 context on the canvas");
+      close();
+      return false;
+    }
+    glfwMakeContextCurrent(window_);
+    glfwSetWindowUserPointer(window_, this);
+    glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+      if (action == GLFW_REPEAT) return;
+      const int k = translateKey(key);
+      auto* b = static_cast<WebBackend*>(glfwGetWindowUserPointer(w));
+      if (k != kKeyUnknown) b->keys_.push_back({k, action == GLFW_PRESS});
+    });
+    emscripten_set_mousedown_callback(kCanvas, this, true, &WebBackend::onMouse);
+    emscripten_set_mousemove_callback(kCanvas, this, true, &WebBackend::onMouse);
+    emscripten_set_mouseup_callback(kCanvas, this, true, &WebBackend::onMouse);
+    emscripten_set_touchstart_callback(kCanvas, this, true, &WebBackend::onTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, true, &WebBackend::onTouch);
+    emscripten_set_touchend_callback(kCanvas, this, true, &WebBackend::onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, true, &WebBackend::onTouch);
+    emscripten_set_visibilitychange_callback(this, true, &WebBackend::onVisibility);
+    fitCanvas();
+    start_ = emscripten_get_now() / 1000.0;
+    return true;
+  }
+
+  void close() override {
+    if (window_) glfwDestroyWindow(window_);
+    window_ = nullptr;
+    if (initialised_) glfwTerminate();
+    initialised_ = false;
+  }
+
+  void pollEvents(EventSink& sink) override {
+    // Browser events were queued by the callbacks between frames; nothing to pump here.
+    if (fitCanvas()) sink.onResize(width_, height_);
+    if (hiddenChanged_) {
+      hiddenChanged_ = false;
+      sink.onHidden(hidden_);
+    }
+    for (const PointerEvent& e : pointers_) sink.onPointer(e);
+    for (const KeyPress& k : keys_) sink.onKey(k.key, k.down);
+    pointers_.clear();
+    keys_.clear();
+  }
+
+  void present() override {}  // the browser shows the frame when the callback returns
+  bool shouldClose() const override { return closeRequested_; }
+  void requestClose() override {
+    closeRequested_ = true;
+    emscripten_cancel_main_loop();
+  }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  bool isES() const override { return true; }
+  double seconds() const override { return emscripten_get_now() / 1000.0 - start_; }
+  const char* name() const override { return "web"; }
+
+  void run(const std::function<bool()>& frame) override {
+    frame_ = frame;
+    // The infinite-loop form unwinds to the browser without running destructors, so everything
+    // main() owns stays alive for the callbacks.
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+          auto* self = static_cast<WebBackend*>(arg);
+          if (self->closeRequested_ || !self->frame_()) {
+            self->closeRequested_ = true;
+            emscripten_cancel_main_loop();
+          }
+        },
+        this, 0, true);
+  }
+
+ private:
+  struct KeyPress {
+    int key;
+    bool down;
+  };
+
+  // Drawing-buffer size from the CSS size; true when it changed.
+  bool fitCanvas() {
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size(kCanvas, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS ||
+        cssW <= 0 || cssH <= 0) {
+      int w = 0, h = 0;
+      emscripten_get_canvas_element_size(kCanvas, &w, &h);
+      const bool changed = w != width_ || h != height_;
+      width_ = w;
+      height_ = h;
+      cssW_ = w;
+      cssH_ = h;
+      return changed;
+    }
+    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, 2.0);
+    const int w = int(std::lround(cssW * ratio));
+    const int h = int(std::lround(cssH * ratio));
+    cssW_ = cssW;
+    cssH_ = cssH;
+    if (w == width_ && h == height_) return false;
+    emscripten_set_canvas_element_size(kCanvas, w, h);
+    width_ = w;
+    height_ = h;
+    return true;
+  }
+
+  void queue(PointerEvent::Kind kind, int id, double cssX, double cssY) {
+    PointerEvent e;
+    e.kind = kind;
+    e.id = id;
+    e.x = float(cssX * (cssW_ > 0 ? width_ / cssW_ : 1.0));
+    e.y = float(height_ - cssY * (cssH_ > 0 ? height_ / cssH_ : 1.0));
+    pointers_.push_back(e);
+  }
+
+  static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* arg) {
+    auto* self = static_cast<WebBackend*>(arg);
+    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE && e->button != 0) return false;
+    const PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? PointerEvent::Kind::Down
+                                    : type == EMSCRIPTEN_EVENT_MOUSEUP ? PointerEvent::Kind::Up
+                                                                       : PointerEvent::Kind::Move;
+    self->queue(kind, 0, e->targetX, e->targetY);
+    return true;
+  }
+
+  static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* arg) {
+    auto* self = static_cast<WebBackend*>(arg);
+    const PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PointerEvent::Kind::Down
+                                    : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerEvent::Kind::Move
+                                                                         : PointerEvent::Kind::Up;
+    for (int i = 0; i < e->numTouches; ++i) {
+      const EmscriptenTouchPoint& t = e->touches[i];
+      if (!t.isChanged) continue;
+      // Touch ids start at 1 so they never collide with the mouse's 0.
+      self->queue(kind, int(t.identifier) + 1, t.targetX, t.targetY);
+    }
+    return true;  // prevents the browser's emulated mouse events and page scrolling
+  }
+
+  static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
+    auto* self = static_cast<WebBackend*>(arg);
+    self->hidden_ = e->hidden != 0;
+    self->hiddenChanged_ = true;
+    return false;
+  }
+
+  GLFWwindow* window_ = nullptr;
+  bool initialised_ = false;
+  bool closeRequested_ = false;
+  bool hidden_ = false, hiddenChanged_ = false;
+  int width_ = 0, height_ = 0;
+  double cssW_ = 0, cssH_ = 0;
+  double start_ = 0;
+  std::function<bool()> frame_;
+  std::vector<PointerEvent> pointers_;
+  std::vector<KeyPress> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWebBackend() { return std::make_unique<WebBackend>(); }
+
+}  // namespace eng::backend

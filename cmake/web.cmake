@@ -1,0 +1,69 @@
+# Web build settings (emscripten only): compile flags that make this toolchain accept our C++20,
+# and velquin_web_page(), which turns an executable into a page folder (index.html, page.js,
+# <name>.js, <name>.wasm, optional <name>.data). Included by the top CMakeLists.txt; a no-op
+# outside emscripten. Nothing here downloads: only the toolchain's built-in GLFW and WebGL2.
+if(NOT EMSCRIPTEN)
+  return()
+endif()
+
+# The toolchain's libc++ 13 only ships <experimental/coroutine>; web/compat/coroutine maps it into
+# std, and clang 14 needs the coroutines TS switch to enable that header.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcoroutines-ts>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
+include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
+
+set(VELQUIN_WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/web)
+set(VELQUIN_WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder the game's page is built into")
+
+# velquin_web_page(<target> [DIR <folder>] [PRELOAD <src@dst> ...])
+# Emits <target> as <folder>/velquin.js + velquin.wasm next to our own page shell. PRELOAD items are
+# packed into velquin.data (fetched by the page with progress) and appear in the program's virtual
+# file system at <dst>.
+function(velquin_web_page target)
+  cmake_parse_arguments(PAGE "" "DIR" "PRELOAD" ${ARGN})
+  if(NOT PAGE_DIR)
+    set(PAGE_DIR ${VELQUIN_WEB_SITE_DIR})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    VELQUIN_WEB_PAGE ON
+    OUTPUT_NAME velquin
+    SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
+  target_link_options(${target} PRIVATE
+    -sUSE_GLFW=3
+    -sMIN_WEBGL_VERSION=2
+    -sMAX_WEBGL_VERSION=2
+    -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=33554432
+    # _malloc/_free: EM_JS bodies hand strings to C++ in malloc'd memory.
+    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
+    "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
+    # Frame callbacks run outside main(); exit must not tear the runtime down under them.
+    -sEXIT_RUNTIME=0)
+  set(_depends "")
+  foreach(_item IN LISTS PAGE_PRELOAD)
+    target_link_options(${target} PRIVATE "SHELL:--preload-file ${_item}")
+    string(REGEX REPLACE "@.*$" "" _src "${_item}")
+    if(IS_DIRECTORY ${_src})
+      file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${_src}/*)
+      list(APPEND _depends ${_files})
+    elseif(EXISTS ${_src})
+      list(APPEND _depends ${_src})
+    endif()
+  endforeach()
+  if(_depends)
+    # Data edits re-link so velquin.data is packed again.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_depends})
+  endif()
+  # The shell files are copied on every build (cheap) so page edits need no re-link.
+  add_custom_target(${target}_page ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            ${VELQUIN_WEB_SHELL_DIR}/index.html ${VELQUIN_WEB_SHELL_DIR}/page.js ${PAGE_DIR}
+    COMMENT "Page shell for ${target} in ${PAGE_DIR}"
+    VERBATIM)
+  add_dependencies(${target} ${target}_page)
+endfunction()
+
+add_subdirectory(${CMAKE_SOURCE_DIR}/web ${CMAKE_BINARY_DIR}/web)

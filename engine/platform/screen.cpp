@@ -1,0 +1,14 @@
+#include "engine/platform/screen.h"
+
+namespace eng::screen {
+namespace {
+int gWidth = 540;
+int gHeight = 960;
+}  // namespace
+int width() { return gWidth; }
+int height() { return gHeight; }
+void setSize(int w, int h) {
+  gWidth = w > 0 ? w : 1;
+  gHeight = h > 0 ? h : 1;
+}
+}  // namespace eng::screen

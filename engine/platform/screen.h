@@ -1,0 +1,9 @@
+// The size of the screen (the drawable surface) in pixels, set by the backend on start and
+// resize. Headless runs and tests set it themselves; the default is a 540x960 portrait screen.
+#pragma once
+
+namespace eng::screen {
+int width();
+int height();
+void setSize(int width, int height);
+}  // namespace eng::screen

@@ -1,0 +1,192 @@
+// Page glue of the web build: sets up the emscripten Module before velquin.js runs, shows the
+// loading progress (wasm and packed data), turns the URL's query into program arguments, blocks
+// the browser's own touch gestures, reports a lost WebGL context with a reload button, and
+// exposes window.velquin for tests. Input, canvas sizing, storage, haptics and visibility are the
+// C++ web backend's; the contract between the two sides is in docs/web.md.
+'use strict';
+
+(function () {
+  const canvas = document.getElementById('canvas');
+  const loadingScreen = document.getElementById('loading');
+  const loadingBar = document.getElementById('loading-bar');
+  const loadingText = document.getElementById('loading-text');
+  const messageScreen = document.getElementById('message');
+  const startedAt = performance.now();
+
+  // ---------------------------------------------------------------------------------------------
+  // State seen by tests and by the page itself.
+  const velquin = {
+    ready: false,          // true once the first frame is on screen
+    firstFrameMs: null,    // page start to first frame, milliseconds
+    progress: 0,           // loading progress 0..1
+    contextLost: false,
+    failed: null,          // text of a load or run failure, else null
+    args: [],              // program arguments made from the query string
+    // The program's state as an object (docs/web.md), or null before the program can answer.
+    state() {
+      const fn = window.Module && Module._velquin_state_json;
+      if (typeof fn !== 'function' || !velquin.ready) return null;
+      const ptr = fn();
+      return ptr ? JSON.parse(Module.UTF8ToString(ptr)) : null;
+    },
+  };
+  window.velquin = velquin;
+
+  // ---------------------------------------------------------------------------------------------
+  // Query parameters become "--key=value" (or "--key") arguments. Only plain names and values
+  // pass: the query is outside input and the program's argument parser should never see more.
+  const KEY = /^[a-z][a-z0-9_-]{0,31}$/;
+  const VALUE = /^[A-Za-z0-9_.,:-]{0,64}$/;
+  function programArguments(search) {
+    const out = [];
+    for (const [key, value] of new URLSearchParams(search)) {
+      if (!KEY.test(key) || !VALUE.test(value)) {
+        console.warn(`page: ignored query parameter "${key.slice(0, 40)}"`);
+        continue;
+      }
+      out.push(value === '' ? `--${key}` : `--${key}=${value}`);
+    }
+    return out;
+  }
+  velquin.args = programArguments(location.search);
+
+  // ---------------------------------------------------------------------------------------------
+  // Loading screen: wasm bytes (our own fetch, below) and packed data (emscripten's status text)
+  // add up to one bar. Totals arrive as each download starts.
+  const parts = { wasm: { loaded: 0, total: 0 }, data: { loaded: 0, total: 0 } };
+  function showProgress() {
+    let loaded = 0;
+    let total = 0;
+    for (const p of Object.values(parts)) {
+      loaded += p.loaded;
+      total += p.total;
+    }
+    const f = total > 0 ? Math.min(1, loaded / total) : 0;
+    velquin.progress = f;
+    loadingBar.style.width = `${(f * 100).toFixed(1)}%`;
+    loadingText.textContent = f < 1 ? `Loading… ${Math.floor(f * 100)}%` : 'Starting…';
+  }
+
+  function showMessage(title, detail) {
+    document.getElementById('message-title').textContent = title;
+    document.getElementById('message-detail').textContent = detail || '';
+    loadingScreen.hidden = true;
+    messageScreen.hidden = false;
+    if (window.Module && typeof Module.pauseMainLoop === 'function') Module.pauseMainLoop();
+  }
+
+  function fail(title, detail) {
+    velquin.failed = `${title}${detail ? ': ' + detail : ''}`;
+    console.error(`page: ${velquin.failed}`);
+    showMessage(title, detail);
+  }
+
+  document.getElementById('reload').addEventListener('click', () => location.reload());
+
+  // Fetches `url` as bytes, reporting progress into `part`.
+  async function fetchWithProgress(url, part) {
+    const response = await fetch(url, { credentials: 'same-origin' });
+    if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+    const size = Number(response.headers.get('Content-Length')) || 0;
+    part.total = size;
+    showProgress();
+    if (!response.body || !size) {
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      part.loaded = part.total = bytes.length;
+      showProgress();
+      return bytes;
+    }
+    const bytes = new Uint8Array(size);
+    const reader = response.body.getReader();
+    let at = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (at + value.length > size) throw new Error(`${url}: longer than announced`);
+      bytes.set(value, at);
+      at += value.length;
+      part.loaded = at;
+      showProgress();
+    }
+    return at === size ? bytes : bytes.subarray(0, at);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Browser gestures: no scrolling, pinch or double-tap zoom, no long-press menu. Buttons of the
+  // page itself keep their clicks; the canvas's touches are the backend's (it prevents their
+  // emulated mouse events, so one touch is one input).
+  const notOnButton = (e) => !(e.target instanceof HTMLButtonElement);
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'gesturestart', 'dblclick']) {
+    document.addEventListener(type, (e) => {
+      if (notOnButton(e) && e.cancelable) e.preventDefault();
+    }, { passive: false });
+  }
+  document.addEventListener('contextmenu', (e) => e.preventDefault());
+  document.addEventListener('wheel', (e) => { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
+
+  // navigator.vibrate before the first tap makes Chromium log a console error; such a pulse could
+  // not be felt anyway, so it is dropped quietly.
+  if (typeof navigator.vibrate === 'function') {
+    const vibrate = navigator.vibrate.bind(navigator);
+    navigator.vibrate = (pattern) => {
+      if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return false;
+      return vibrate(pattern);
+    };
+  }
+
+  // A lost context takes every GL object with it; a reload is the way back.
+  canvas.addEventListener('webglcontextlost', () => {
+    velquin.contextLost = true;
+    console.warn('page: WebGL context lost');
+    showMessage('The graphics stopped',
+        'The browser took the WebGL context away (another app may need the graphics memory). ' +
+        'Reload to go on; your progress is saved.');
+  });
+
+  // ---------------------------------------------------------------------------------------------
+  // The Module velquin.js picks up.
+  window.Module = {
+    canvas,
+    arguments: velquin.args,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    // Emscripten reports packed-data downloads as "Downloading data... (loaded/total)".
+    setStatus: (text) => {
+      const m = /\((\d+)\/(\d+)\)/.exec(text || '');
+      if (m) {
+        parts.data.loaded = Number(m[1]);
+        parts.data.total = Number(m[2]);
+        showProgress();
+      }
+    },
+    instantiateWasm(imports, receive) {
+      fetchWithProgress('velquin.wasm', parts.wasm)
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((result) => receive(result.instance, result.module))
+          .catch((e) => fail('The game could not load', String(e && e.message || e)));
+      return {};  // filled in asynchronously
+    },
+    onAbort: (what) => fail('The game stopped', String(what)),
+    postRun: [() => {
+      // The main loop's frame callback was registered in main(); the next animation frame
+      // after it has the first picture on screen.
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        if (velquin.failed || velquin.contextLost) return;
+        velquin.ready = true;
+        velquin.firstFrameMs = Math.round(performance.now() - startedAt);
+        loadingScreen.hidden = true;
+      }));
+    }],
+  };
+
+  window.addEventListener('error', (e) => {
+    if (!velquin.ready && !velquin.failed) fail('The game could not start', e.message);
+  });
+  showProgress();
+
+  const program = document.createElement('script');
+  program.src = 'velquin.js';
+  program.async = true;
+  program.onerror = () => fail('The game could not load', 'velquin.js is missing');
+  document.body.appendChild(program);
+})();
