@@ -1,0 +1,87 @@
+// Log colour tags, the seeded random source, input within a frame, resources.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/platform/resources.h"
+
+namespace {
+
+TEST(LogTest, ColourTagsBecomeTerminalCodesAndCaptureKeepsText) {
+  EXPECT_EQ(eng::log::tagsToAnsi("<color=#FF0000>x</color>!"), "\x1b[38;2;255;0;0mx\x1b[0m!");
+  EXPECT_EQ(eng::log::tagsToAnsi("<color=yellow>y</color>"), "\x1b[33my\x1b[0m");
+  EXPECT_EQ(eng::log::tagsToAnsi("<color=#ZZ>kept</color>"), "<color=#ZZ>kept</color>");
+  eng::LogCapture cap;
+  eng::log::info("<color=#FFEB04>切换游戏状态Walk</color>");
+  ASSERT_EQ(cap.lines().size(), 1u);
+  EXPECT_EQ(cap.lines()[0].text, "<color=#FFEB04>切换游戏状态Walk</color>");
+}
+
+TEST(RandomTest, RangesAndSeedsAreReproducible) {
+  eng::random::seed(42);
+  std::vector<int> first;
+  for (int i = 0; i < 50; ++i) first.push_back(eng::random::range(0, 3));
+  eng::random::seed(42);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(eng::random::range(0, 3), first[i]);
+  std::set<int> seen(first.begin(), first.end());
+  EXPECT_EQ(seen, (std::set<int>{0, 1, 2})) << "half-open: 3 never drawn";
+  for (int i = 0; i < 1000; ++i) {
+    const float f = eng::random::range(-2.f, 2.f);
+    EXPECT_GE(f, -2.f);
+    EXPECT_LE(f, 2.f);
+  }
+  EXPECT_EQ(eng::random::range(5, 5), 5);
+}
+
+TEST(RandomTest, UuidIsVersion4LowerCaseHyphenated) {
+  const std::string u = eng::random::uuid();
+  ASSERT_EQ(u.size(), 36u);
+  for (int i : {8, 13, 18, 23}) EXPECT_EQ(u[i], '-');
+  EXPECT_EQ(u[14], '4');
+  EXPECT_NE(std::string("89ab").find(u[19]), std::string::npos);
+  for (char c : u) EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+  EXPECT_NE(eng::random::uuid(), u);
+}
+
+TEST(InputTest, EventsApplyAtFrameStart) {
+  eng::World world;
+  eng::Input& in = world.input();
+  in.pointerDown(10, 20);
+  EXPECT_FALSE(in.pointerPressed()) << "not before the frame starts";
+  world.step(0.016f);
+  EXPECT_TRUE(in.pointerPressed());
+  EXPECT_TRUE(in.pointerHeld());
+  in.pointerMove(30, 20);
+  world.step(0.016f);
+  EXPECT_FALSE(in.pointerPressed());
+  EXPECT_TRUE(in.pointerHeld());
+  EXPECT_EQ(in.pointerPosition().x, 30.f);
+  // A quick tap inside one frame still counts as a press.
+  in.pointerUp(30, 20);
+  in.pointerDown(5, 5);
+  in.pointerUp(5, 5);
+  in.keyDown(eng::Key::Space);
+  world.step(0.016f);
+  EXPECT_TRUE(in.pointerPressed());
+  EXPECT_TRUE(in.pointerReleased());
+  EXPECT_FALSE(in.pointerHeld());
+  EXPECT_TRUE(in.keyPressed(eng::Key::Space));
+  world.step(0.016f);
+  EXPECT_FALSE(in.keyPressed(eng::Key::Space)) << "held, not pressed again";
+  EXPECT_TRUE(in.keyHeld(eng::Key::Space));
+}
+
+TEST(ResourcesTest, LoadByPathNoneAndWrongType) {
+  eng::resources::add("Prefabs/Coin", 5);
+  EXPECT_EQ(eng::resources::load<int>("Prefabs/Coin"), 5);
+  EXPECT_EQ(eng::resources::load<int>("Prefabs/Missing"), 0);
+  EXPECT_THROW(eng::resources::load<std::string>("Prefabs/Coin"), std::bad_any_cast);
+  EXPECT_FALSE(eng::resources::readText("../etc/passwd"));
+  EXPECT_FALSE(eng::resources::readText("/etc/passwd"));
+  eng::resources::remove("Prefabs/Coin");
+}
+
+}  // namespace
