@@ -12,6 +12,11 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcoroutines-ts>
                     $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
 
+# Links at -O2 and above run the toolchain's JS optimiser, which finds acorn and terser only
+# through Debian's node module folder; the launcher sets it so a bare `cmake --build` works too.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
 set(VELQUIN_WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/web)
 set(VELQUIN_WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder the game's page is built into")
 

@@ -1,0 +1,152 @@
+// Shared set-up of the browser tests: serves a built page folder on 127.0.0.1, launches Debian's
+// Chromium through playwright-core in a phone-like context, records console errors and requests,
+// and drives touches through the DevTools protocol (one touch point, like a finger).
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const readline = require('node:readline');
+const { chromium } = require('playwright-core');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const PHONE = { width: 360, height: 640, deviceScaleFactor: 3 };
+const OUT_DIR = process.env.VELQUIN_WEB_OUT || path.join(ROOT, 'build-web', 'test-output', 'web');
+
+// Full path of Chromium on PATH (Debian's /usr/bin/chromium); playwright downloads nothing.
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      const found = execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+      if (found) return found;
+    } catch (_) { /* try the next name */ }
+  }
+  throw new Error('no chromium on PATH; run scripts/setup.sh');
+}
+
+// Starts web/serve.py on a free port; resolves to { url, stop() }.
+function serve(folder) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('python3', [path.join(ROOT, 'web', 'serve.py'), folder, '--port', '0',
+      '--quiet'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => { stderr += d; });
+    child.on('exit', (code) => reject(new Error(`serve.py exited with ${code}: ${stderr}`)));
+    readline.createInterface({ input: child.stdout }).once('line', (line) => {
+      const m = / at (http:\/\/127\.0\.0\.1:\d+\/)$/.exec(line);
+      if (!m) return reject(new Error(`serve.py said: ${line}`));
+      child.removeAllListeners('exit');
+      resolve({ url: m[1], stop: () => child.kill('SIGTERM') });
+    });
+  });
+}
+
+async function launch() {
+  // SwiftShader's WebGL2 on the CPU: no GPU in CI, and the output is the same on every machine.
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    '--autoplay-policy=no-user-gesture-required'];
+  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+}
+
+// A phone: 360x640 CSS pixels at device pixel ratio 3, touch, mobile viewport.
+async function phoneContext(browser) {
+  return browser.newContext({
+    viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.deviceScaleFactor,
+    hasTouch: true,
+    isMobile: true,
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+        'Chrome/124.0 Mobile Safari/537.36',
+  });
+}
+
+// Opens a page that records console errors, page errors, failed and foreign requests.
+async function openPage(context, origin) {
+  const page = await context.newPage();
+  const record = { errors: [], warnings: [], foreign: [], failed: [] };
+  page.on('console', (m) => {
+    if (m.type() === 'error') record.errors.push(m.text());
+    if (m.type() === 'warning') record.warnings.push(m.text());
+  });
+  page.on('pageerror', (e) => record.errors.push(`pageerror: ${e.message}`));
+  page.on('request', (r) => {
+    const u = r.url();
+    if (!u.startsWith(origin) && !u.startsWith('data:')) record.foreign.push(u);
+  });
+  page.on('requestfailed', (r) => record.failed.push(`${r.url()} ${r.failure()?.errorText}`));
+  const cdp = await context.newCDPSession(page);
+  return { page, record, cdp };
+}
+
+async function waitReady(page, timeout = 20000) {
+  await page.waitForFunction(() => window.velquin && (window.velquin.ready || window.velquin.failed),
+      null, { timeout });
+  const failed = await page.evaluate(() => window.velquin.failed);
+  if (failed) throw new Error(`page failed to start: ${failed}`);
+}
+
+const state = (page) => page.evaluate(() => window.velquin.state());
+
+// Polls the program's state until `predicate(state)` holds; returns that state. The predicate
+// runs here in node: the page's content policy forbids evaluating strings in it.
+async function waitState(page, predicate, timeout = 10000) {
+  const until = Date.now() + timeout;
+  let last = null;
+  for (;;) {
+    last = await state(page);
+    if (last && predicate(last)) return last;
+    if (Date.now() > until) {
+      throw new Error(`state never matched ${predicate}; last: ${JSON.stringify(last)}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// One finger: down at (x, y) in CSS pixels of the viewport, optional moves, up.
+async function touch(cdp, points, { stepMs = 16 } = {}) {
+  const [first, ...rest] = points;
+  await cdp.send('Input.dispatchTouchEvent',
+      { type: 'touchStart', touchPoints: [{ x: first[0], y: first[1], id: 1 }] });
+  for (const [x, y] of rest) {
+    await new Promise((r) => setTimeout(r, stepMs));
+    await cdp.send('Input.dispatchTouchEvent',
+        { type: 'touchMove', touchPoints: [{ x, y, id: 1 }] });
+  }
+  await new Promise((r) => setTimeout(r, stepMs));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+const tap = (cdp, x, y) => touch(cdp, [[x, y]]);
+
+// A straight drag in `steps` moves.
+function dragPoints(from, to, steps = 10) {
+  const out = [];
+  for (let i = 0; i <= steps; ++i) {
+    out.push([from[0] + (to[0] - from[0]) * i / steps, from[1] + (to[1] - from[1]) * i / steps]);
+  }
+  return out;
+}
+
+async function screenshot(page, name) {
+  fs.mkdirSync(OUT_DIR, { recursive: true });
+  const file = path.join(OUT_DIR, `${name}.png`);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+// The page folders this run tests: the probe always, the game when it is built.
+function pages() {
+  const list = [];
+  for (const [name, env] of [['probe', 'VELQUIN_WEB_PROBE'], ['game', 'VELQUIN_WEB_SITE']]) {
+    const dir = process.env[env];
+    if (dir && fs.existsSync(path.join(dir, 'velquin.js'))) list.push({ name, dir });
+  }
+  return list;
+}
+
+module.exports = {
+  PHONE, OUT_DIR, serve, launch, phoneContext, openPage, waitReady, state, waitState, touch, tap,
+  dragPoints, screenshot, pages,
+};

@@ -1,0 +1,151 @@
+// The page shell and the web backend in a phone-sized headless Chromium: a clean load, the canvas
+// at the device pixel ratio through resizes and turns, no browser gestures, pause while hidden,
+// the lost-context message. Runs on the probe page and, once it is built, on the game's page.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+const pages = h.pages();
+if (pages.length === 0) throw new Error('no built page: set VELQUIN_WEB_PROBE / VELQUIN_WEB_SITE');
+
+// Canvas box in CSS pixels and drawing-buffer size, as the page has them now.
+const canvasInfo = (page) => page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const r = c.getBoundingClientRect();
+  return { left: r.left, top: r.top, cssW: r.width, cssH: r.height, w: c.width, h: c.height,
+    dpr: devicePixelRatio, vw: innerWidth, vh: innerHeight };
+});
+
+async function waitCanvasFits(page, timeout = 5000) {
+  await page.waitForFunction(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return Math.abs(c.width - r.width * devicePixelRatio) <= 1 &&
+        Math.abs(c.height - r.height * devicePixelRatio) <= 1;
+  }, null, { timeout }).catch(() => {});
+  return canvasInfo(page);
+}
+
+for (const target of pages) {
+  describe(`page shell (${target.name})`, () => {
+    let server;
+    let browser;
+    before(async () => {
+      server = await h.serve(target.dir);
+      browser = await h.launch();
+    });
+    after(async () => {
+      await browser?.close();
+      server?.stop();
+    });
+
+    it('loads with no console error, only from its own folder, canvas sharp at DPR', async () => {
+      const context = await h.phoneContext(browser);
+      const { page, record } = await h.openPage(context, server.url);
+      await page.goto(server.url);
+      await h.waitReady(page);
+      await page.waitForTimeout(500);  // a few frames, so errors of the running loop show too
+      const info = await waitCanvasFits(page);
+      await h.screenshot(page, `${target.name}-loaded`);
+      assert.deepEqual(record.errors, []);
+      assert.deepEqual(record.failed, []);
+      assert.deepEqual(record.foreign, []);
+      assert.equal(await page.isVisible('#loading'), false, 'loading screen gone');
+      assert.deepEqual([info.left, info.top, info.cssW, info.cssH], [0, 0, 360, 640]);
+      assert.deepEqual([info.w, info.h], [360 * h.PHONE.deviceScaleFactor,
+        640 * h.PHONE.deviceScaleFactor], 'drawing buffer at the device pixel ratio');
+      const s = await h.state(page);
+      assert.ok(s && s.frame > 0, 'the program answers velquin_state_json and steps frames');
+      const firstFrameMs = await page.evaluate(() => window.velquin.firstFrameMs);
+      console.log(`# ${target.name}: page to first frame ${firstFrameMs} ms`);
+      await context.close();
+    });
+
+    it('follows resizes and turns of the phone, keeping a portrait canvas', async () => {
+      const context = await h.phoneContext(browser);
+      const { page } = await h.openPage(context, server.url);
+      await page.goto(server.url);
+      await h.waitReady(page);
+      const cases = [
+        // viewport -> expected CSS box of the canvas
+        { vp: [640, 360], box: [360 * 9 / 16, 360], left: (640 - 360 * 9 / 16) / 2 },  // landscape
+        { vp: [412, 915], box: [412, 915], left: 0 },
+        { vp: [360, 640], box: [360, 640], left: 0 },
+      ];
+      for (const c of cases) {
+        await page.setViewportSize({ width: c.vp[0], height: c.vp[1] });
+        await page.waitForTimeout(200);
+        const info = await waitCanvasFits(page);
+        const label = `viewport ${c.vp.join('x')}`;
+        assert.ok(Math.abs(info.cssW - c.box[0]) < 0.5 && Math.abs(info.cssH - c.box[1]) < 0.5,
+            `${label}: canvas box ${info.cssW}x${info.cssH}`);
+        assert.ok(Math.abs(info.left - c.left) < 0.5, `${label}: centred, left ${info.left}`);
+        assert.ok(info.cssH >= info.cssW, `${label}: portrait`);
+        assert.equal(info.w, Math.round(info.cssW * info.dpr), `${label}: buffer width`);
+        assert.equal(info.h, Math.round(info.cssH * info.dpr), `${label}: buffer height`);
+      }
+      await context.close();
+    });
+
+    it('blocks scrolling, pinch and double-tap zoom on the canvas', async () => {
+      const context = await h.phoneContext(browser);
+      const { page, cdp, record } = await h.openPage(context, server.url);
+      await page.goto(server.url);
+      await h.waitReady(page);
+      await h.tap(cdp, 180, 400);
+      await page.waitForTimeout(60);
+      await h.tap(cdp, 180, 400);  // a double tap
+      await h.touch(cdp, h.dragPoints([180, 500], [180, 100], 8));  // a scroll flick
+      await cdp.send('Input.synthesizePinchGesture', { x: 180, y: 320, scaleFactor: 2.5 });
+      await page.waitForTimeout(400);
+      const view = await page.evaluate(() => ({
+        scale: visualViewport.scale, sx: scrollX, sy: scrollY,
+        ox: visualViewport.offsetLeft, oy: visualViewport.offsetTop,
+      }));
+      assert.deepEqual(view, { scale: 1, sx: 0, sy: 0, ox: 0, oy: 0 });
+      assert.deepEqual(record.errors, []);
+      await context.close();
+    });
+
+    it('reports the page hidden and shown again to the program', async () => {
+      const context = await h.phoneContext(browser);
+      const { page } = await h.openPage(context, server.url);
+      await page.goto(server.url);
+      await h.waitReady(page);
+      const setHidden = (hidden) => page.evaluate((hid) => {
+        Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
+        Object.defineProperty(document, 'visibilityState',
+            { value: hid ? 'hidden' : 'visible', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      await h.waitState(page, (s) => s.paused === true, 3000);
+      await setHidden(false);
+      await h.waitState(page, (s) => s.paused === false, 3000);
+      await context.close();
+    });
+
+    it('shows a clear message on a lost WebGL context, and a reload recovers', async () => {
+      const context = await h.phoneContext(browser);
+      const { page, cdp } = await h.openPage(context, server.url);
+      await page.goto(server.url);
+      await h.waitReady(page);
+      await page.evaluate(() => {
+        const gl = document.getElementById('canvas').getContext('webgl2');
+        gl.getExtension('WEBGL_lose_context').loseContext();
+      });
+      await page.waitForSelector('#message', { state: 'visible', timeout: 3000 });
+      assert.match(await page.textContent('#message-title'), /graphics stopped/);
+      await h.screenshot(page, `${target.name}-context-lost`);
+      const box = await page.locator('#reload').boundingBox();
+      await Promise.all([page.waitForEvent('load'),
+        h.tap(cdp, box.x + box.width / 2, box.y + box.height / 2)]);
+      await h.waitReady(page);
+      assert.equal(await page.isVisible('#message'), false);
+      assert.equal(await page.evaluate(() => window.velquin.contextLost), false);
+      await context.close();
+    });
+  });
+}

@@ -1,0 +1,127 @@
+// The web backend's side of the page contract, seen through the probe program: one touch is one
+// pointer input in drawing-buffer pixels (origin bottom-left), a mouse works the same, storage
+// survives a reload, a press pulses the vibration, the query becomes program arguments and the
+// loading screen shows real progress.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+const probe = h.pages().find((p) => p.name === 'probe');
+
+describe('web backend through the probe', { skip: probe ? false : 'probe page not built' }, () => {
+  let server;
+  let browser;
+  let context;
+  let page;
+  let cdp;
+  let record;
+  before(async () => {
+    server = await h.serve(probe.dir);
+    browser = await h.launch();
+  });
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+  const fresh = async (query = '') => {
+    await context?.close();
+    context = await h.phoneContext(browser);
+    ({ page, cdp, record } = await h.openPage(context, server.url));
+    await page.goto(server.url + query);
+    await h.waitReady(page);
+  };
+
+  // Expected drawing-buffer position of a CSS point on the full-viewport canvas.
+  const toBuffer = (s, x, y) => [x * s.width / 360, s.height - y * s.height / 640];
+
+  it('turns one tap into exactly one press and one release at the right pixel', async () => {
+    await fresh();
+    await h.tap(cdp, 90, 160);
+    await page.waitForTimeout(300);  // time for any emulated mouse event to arrive as well
+    const s = await h.state(page);
+    assert.equal(s.pointer.downs, 1, 'one press');
+    assert.equal(s.pointer.ups, 1, 'one release');
+    const [x, y] = toBuffer(s, 90, 160);
+    assert.ok(Math.abs(s.pointer.x - x) <= 1.5 && Math.abs(s.pointer.y - y) <= 1.5,
+        `at (${s.pointer.x}, ${s.pointer.y}), expected (${x}, ${y})`);
+    assert.notEqual(s.pointer.id, 0, 'a touch id, not the mouse');
+    assert.equal(s.vibrations, 1, 'the press pulsed the vibration');
+    assert.deepEqual(record.errors, []);
+  });
+
+  it('turns a drag into one press, the moves and one release', async () => {
+    await fresh();
+    await h.touch(cdp, h.dragPoints([60, 500], [300, 480], 12));
+    await page.waitForTimeout(300);
+    const s = await h.state(page);
+    assert.equal(s.pointer.downs, 1);
+    assert.equal(s.pointer.ups, 1);
+    assert.ok(s.pointer.moves >= 6, `moves ${s.pointer.moves}`);
+    const [x, y] = toBuffer(s, 300, 480);
+    assert.ok(Math.abs(s.pointer.x - x) <= 1.5 && Math.abs(s.pointer.y - y) <= 1.5,
+        `ends at (${s.pointer.x}, ${s.pointer.y}), expected (${x}, ${y})`);
+  });
+
+  it('takes a mouse click as one press and one release of pointer 0', async () => {
+    await fresh();
+    await page.mouse.click(200, 300);
+    await page.waitForTimeout(200);
+    const s = await h.state(page);
+    assert.deepEqual([s.pointer.downs, s.pointer.ups, s.pointer.id], [1, 1, 0]);
+    const [x, y] = toBuffer(s, 200, 300);
+    assert.ok(Math.abs(s.pointer.x - x) <= 1.5 && Math.abs(s.pointer.y - y) <= 1.5);
+  });
+
+  it('keeps its stored values across a reload', async () => {
+    await fresh();
+    const first = (await h.state(page)).launches;
+    await page.reload();
+    await h.waitReady(page);
+    assert.equal((await h.state(page)).launches, first + 1);
+    const stored = await page.evaluate(() => Object.keys(localStorage)
+        .filter((k) => k.endsWith('probeLaunches')).map((k) => localStorage.getItem(k)));
+    assert.deepEqual(stored, [String(first + 1)]);
+  });
+
+  it('passes plain query parameters as program arguments and drops the rest', async () => {
+    await fresh('?autoplay=1&seed=42&flag&Bad=1&evil=%3Cscript%3E&x=' + 'a'.repeat(80));
+    const args = await page.evaluate(() => window.velquin.args);
+    assert.deepEqual(args, ['--autoplay=1', '--seed=42', '--flag']);
+    assert.equal(record.warnings.filter((w) => w.startsWith('page: ignored')).length, 3);
+  });
+
+  it('shows the loading progress while the program downloads', async () => {
+    await context?.close();
+    context = await h.phoneContext(browser);
+    ({ page, cdp } = await h.openPage(context, server.url));
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 20, downloadThroughput: 24 * 1024, uploadThroughput: 24 * 1024,
+    });
+    const seen = new Set();
+    await page.exposeFunction('reportLoading', (t) => seen.add(t));
+    await page.addInitScript(() => {
+      document.addEventListener('DOMContentLoaded', () => {
+        const el = document.getElementById('loading-text');
+        new MutationObserver(() => window.reportLoading(el.textContent))
+            .observe(el, { childList: true, characterData: true, subtree: true });
+      });
+    });
+    await page.goto(server.url);
+    await h.waitReady(page, 60000);
+    const partial = [...seen].filter((t) => /Loading… ([1-9]\d?)%/.test(t));
+    assert.ok(partial.length >= 2, `progress steps seen: ${[...seen].join(' | ')}`);
+    assert.equal(await page.isVisible('#loading'), false);
+  });
+
+  it('runs C++20 coroutines and exceptions as built', async () => {
+    await fresh();
+    await page.waitForTimeout(200);
+    const s = await h.state(page);
+    assert.equal(s.exceptionCaught, true);
+    // Its first step runs inside the call that starts it, then one step per frame.
+    assert.equal(s.routineTicks, s.frame + 1);
+  });
+});

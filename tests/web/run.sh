@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Browser tests of the web build: installs the pinned npm packages (npm ci), builds the web targets
+# when needed, then runs tests/web/*.test.js in Debian's headless Chromium, each page served on a
+# free 127.0.0.1 port. Exits non-zero on any failure. Works as root (Chromium gets --no-sandbox).
+#   VELQUIN_WEB_BUILD   build folder (default build-web)
+#   VELQUIN_WEB_REQUIRE_GAME=1  fail when the game's page is not built (instead of skipping)
+#   VELQUIN_WEB_NO_BUILD=1      test what is built, do not build
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${VELQUIN_WEB_BUILD:-$root/build-web}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+# Pinned from web/package-lock.json; reinstalled only when the lock file changes.
+stamp="$root/web/node_modules/.velquin-lock"
+if ! cmp -s "$root/web/package-lock.json" "$stamp" 2>/dev/null; then
+  (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$root/web/package-lock.json" "$stamp"
+fi
+
+if [ "${VELQUIN_WEB_NO_BUILD:-0}" != 1 ]; then
+  targets=(velquin_web_probe)
+  # The game joins as soon as the app has sources.
+  if compgen -G "$root/app/*.cpp" >/dev/null; then targets+=(velquin); fi
+  "$root/scripts/build-web.sh" "$build" "${targets[@]}"
+fi
+
+export VELQUIN_WEB_PROBE="$build/probe"
+export VELQUIN_WEB_SITE="$build/site"
+export VELQUIN_WEB_OUT="${VELQUIN_WEB_OUT:-$build/test-output/web}"
+export NODE_PATH="$root/web/node_modules"
+mkdir -p "$VELQUIN_WEB_OUT"
+
+# One file at a time: each runs its own Chromium and two of them would fight over two cores.
+cd "$root"
+node --test --test-concurrency=1 tests/web/
+echo "web tests: screenshots in $VELQUIN_WEB_OUT"
