@@ -1,0 +1,568 @@
+#include "engine/render/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/font_atlas.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/gl_quads.h"
+#include "engine/render/gl_shader.h"
+#include "engine/render/gl_shaders.h"
+#include "engine/render/gl_target.h"
+#include "engine/render/label3d.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/screen_capture.h"
+
+namespace eng::render {
+namespace {
+
+struct GpuMesh {
+  std::weak_ptr<Mesh> source;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  uint32_t revision = 0;
+};
+
+struct Instance {
+  float model[16];
+  float color[4];
+};
+
+struct DrawItem {
+  uint64_t key;       // opaque: kind, mesh, material; transparent: unused
+  float depth;        // distance from the camera (transparent sort)
+  const Mesh* mesh;
+  const MeshPtr* meshRef;
+  const Material* material;
+  Mat4 model;
+};
+
+struct SceneUniforms {
+  Vec3 camPos{0.f};
+  Vec3 lightDir{0.f, -1.f, 0.f};
+  Vec3 lightColor{1.f};
+  Vec3 ambient{0.4f};
+  Vec3 fogColor{0.8f};
+  Vec3 fog{0.f, 1.f, 0.f};  // start, end, on
+};
+
+constexpr size_t kInstanceStride = sizeof(Instance);
+
+bool sphereVisible(const Vec4 planes[6], const Vec3& c, float r) {
+  for (int i = 0; i < 6; ++i) {
+    if (glm::dot(Vec3(planes[i]), c) + planes[i].w < -r) return false;
+  }
+  return true;
+}
+
+void extractPlanes(const Mat4& m, Vec4 out[6]) {
+  const Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const Vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const Vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  out[0] = r3 + r0;
+  out[1] = r3 - r0;
+  out[2] = r3 + r1;
+  out[3] = r3 - r1;
+  out[4] = r3 + r2;
+  out[5] = r3 - r2;
+  for (int i = 0; i < 6; ++i) {
+    const float len = glm::length(Vec3(out[i]));
+    if (len > 0) out[i] /= len;
+  }
+}
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+// ---- state ---------------------------------------------------------------------------------------
+
+struct Renderer::Impl {
+  bool es = true;
+  bool ready = false;
+  GlTarget target;
+  GlProgram meshProgram, waterProgram, skyProgram, quadProgram;
+  GLuint emptyVao = 0;
+  GLuint instanceVbo = 0;
+  size_t instanceCapacity = 0;  // bytes
+  GLuint fontTexture = 0, whiteTexture = 0;
+  QuadBatch quads;
+  std::unordered_map<uint32_t, GpuMesh> meshes;
+  uint64_t frame = 0;
+
+  // Per-frame lists, reserved once and reused.
+  std::vector<DrawItem> opaque, transparent;
+  std::vector<Instance> instances;
+  std::vector<const Label3D*> labels;
+  std::vector<Object*> stack;
+  std::vector<uint8_t> pixels;
+
+  FrameStats stats;
+  bool overlay = false;
+  double frameMs = 0;
+
+  // ---- set-up --------------------------------------------------------------------------------
+
+  bool init(bool isEs) {
+    es = isEs;
+    bool ok = meshProgram.compile("mesh", shaders::kMeshVertex, shaders::kMeshFragment, es) &&
+              waterProgram.compile("water", shaders::kMeshVertex, shaders::kWaterFragment, es) &&
+              skyProgram.compile("sky", shaders::kSkyVertex, shaders::kSkyFragment, es) &&
+              quadProgram.compile("quad", shaders::kQuadVertex, shaders::kQuadFragment, es);
+    if (!ok) return false;
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
+
+    const FontAtlasData& font = builtinFont();
+    glGenTextures(1, &fontTexture);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width, font.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    quads.init();
+    quads.setWhiteTexture(whiteTexture);
+
+    opaque.reserve(1024);
+    transparent.reserve(256);
+    instances.reserve(1024);
+    labels.reserve(256);
+    stack.reserve(256);
+    ready = checkGl("renderer init");
+    return ready;
+  }
+
+  ~Impl() {
+    for (auto& [id, m] : meshes) releaseMesh(m);
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+    if (fontTexture) glDeleteTextures(1, &fontTexture);
+    if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+  }
+
+  static void releaseMesh(GpuMesh& m) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    m = GpuMesh{};
+  }
+
+  // ---- meshes --------------------------------------------------------------------------------
+
+  GpuMesh* upload(const MeshPtr& mesh) {
+    GpuMesh& g = meshes[mesh->id()];
+    if (g.vao && g.revision == mesh->revision()) return &g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      for (int k = 0; k < 5; ++k) {
+        glEnableVertexAttribArray(3 + k);
+        glVertexAttribDivisor(3 + k, 1);
+      }
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(MeshVertex)),
+                 mesh->vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    g.count = GLsizei(mesh->indices.size());
+    g.revision = mesh->revision();
+    g.source = mesh;
+    return &g;
+  }
+
+  // GPU copies of meshes nobody holds any more go away now and then.
+  void purgeMeshes() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.source.expired()) {
+        releaseMesh(it->second);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // ---- gathering -----------------------------------------------------------------------------
+
+  void gather(World& world, const Vec4 planes[6], const Vec3& camPos, const Light*& light) {
+    opaque.clear();
+    transparent.clear();
+    labels.clear();
+    stack.clear();
+    for (auto it = world.roots().rbegin(); it != world.roots().rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+      Object* o = stack.back();
+      stack.pop_back();
+      if (!o->activeSelf() || o->isTemplate()) continue;
+      for (const auto& c : o->components()) {
+        Component* comp = c.get();
+        if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+          addMesh(*mr, planes, camPos);
+        } else if (auto* label = dynamic_cast<Label3D*>(comp)) {
+          if (label->enabled && !label->text.empty()) labels.push_back(label);
+        } else if (auto* l = dynamic_cast<Light*>(comp)) {
+          if (!light && l->enabled) light = l;
+        }
+      }
+      const auto& kids = o->children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+    }
+  }
+
+  void addMesh(const MeshRenderer& mr, const Vec4 planes[6], const Vec3& camPos) {
+    const Material* mat = mr.drawnMaterial();
+    const MeshPtr& mesh = mr.mesh();
+    if (!mr.enabled() || !mat || !mesh || mesh->indices.empty()) return;
+    if (mat->kind() == MaterialKind::Sky || mat->kind() == MaterialKind::Text) return;
+    const Mat4 model = mr.object().worldMatrix();
+    const Vec3 center = Vec3(model * Vec4(mesh->boundsCenter(), 1.f));
+    const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                                  glm::length(Vec3(model[2]))});
+    if (!sphereVisible(planes, center, mesh->boundsRadius() * scale)) {
+      ++stats.culled;
+      return;
+    }
+    const bool water = mat->kind() == MaterialKind::Water;
+    const float alpha = water ? mat->colorAt(0).a : mat->color().a;
+    DrawItem item{0, glm::distance(center, camPos), mesh.get(), &mesh, mat, model};
+    if (mat->transparent() || alpha < 0.999f) {
+      transparent.push_back(item);
+    } else {
+      item.key = (uint64_t(mat->kind()) << 56) | (uint64_t(mesh->id() & 0xFFFFFF) << 32) |
+                 (water ? mat->id() : 0u);
+      opaque.push_back(item);
+    }
+  }
+
+  // ---- drawing -------------------------------------------------------------------------------
+
+  void setSceneUniforms(const GlProgram& p, const SceneUniforms& s) {
+    glUniform3fv(p.uniform("uCamPos"), 1, glm::value_ptr(s.camPos));
+    glUniform3fv(p.uniform("uLightDir"), 1, glm::value_ptr(s.lightDir));
+    glUniform3fv(p.uniform("uLightColor"), 1, glm::value_ptr(s.lightColor));
+    glUniform3fv(p.uniform("uAmbient"), 1, glm::value_ptr(s.ambient));
+    glUniform3fv(p.uniform("uFogColor"), 1, glm::value_ptr(s.fogColor));
+    glUniform3fv(p.uniform("uFog"), 1, glm::value_ptr(s.fog));
+  }
+
+  void uploadInstances() {
+    const size_t bytes = instances.size() * kInstanceStride;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    if (bytes > instanceCapacity) {
+      instanceCapacity = std::max(bytes, instanceCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    } else {
+      // Orphan the old storage so the driver need not wait for the last frame's draws.
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances.data());
+  }
+
+  void appendInstance(const DrawItem& d) {
+    Instance inst;
+    std::memcpy(inst.model, glm::value_ptr(d.model), sizeof inst.model);
+    const Color c = d.material->kind() == MaterialKind::Water ? d.material->colorAt(0)
+                                                                : d.material->color();
+    inst.color[0] = c.r;
+    inst.color[1] = c.g;
+    inst.color[2] = c.b;
+    inst.color[3] = c.a;
+    instances.push_back(inst);
+  }
+
+  // Draws `count` instances of one mesh starting at instance `first`.
+  void drawRun(const DrawItem& d, size_t first, size_t count) {
+    GpuMesh* g = upload(*d.meshRef);
+    glBindVertexArray(g->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t base = first * kInstanceStride;
+    for (int k = 0; k < 5; ++k) {
+      glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, GLsizei(kInstanceStride),
+                            reinterpret_cast<void*>(base + size_t(k) * 16));
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+    ++stats.drawCalls;
+    stats.instances += int(count);
+  }
+
+  const GlProgram* bindProgramFor(const Material& m, const GlProgram* current,
+                                  const SceneUniforms& s, const Mat4& viewProj) {
+    const bool water = m.kind() == MaterialKind::Water;
+    const GlProgram* want = water ? &waterProgram : &meshProgram;
+    if (want != current) {
+      want->use();
+      glUniformMatrix4fv(want->uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+      setSceneUniforms(*want, s);
+    }
+    if (water) {
+      glUniform4fv(want->uniform("uWaterColor"), 1, &m.colorAt(0).r);
+      glUniform4fv(want->uniform("uRimColor"), 1, &m.colorAt(1).r);
+      glUniform4fv(want->uniform("uDepthColor"), 1, &m.colorAt(2).r);
+      glUniform1f(want->uniform("uRimMin"), m.floatAt(3));
+    } else {
+      glUniform1i(want->uniform("uLit"), m.kind() == MaterialKind::Lit ? 1 : 0);
+    }
+    return want;
+  }
+
+  void drawMeshes(const Mat4& viewProj, const SceneUniforms& s) {
+    std::sort(opaque.begin(), opaque.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    std::sort(transparent.begin(), transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+    instances.clear();
+    for (const DrawItem& d : opaque) appendInstance(d);
+    for (const DrawItem& d : transparent) appendInstance(d);
+    uploadInstances();
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);  // our meshes look clockwise from outside (see mesh.h)
+    glCullFace(GL_BACK);
+    const GlProgram* program = nullptr;
+    for (size_t i = 0; i < opaque.size();) {
+      size_t j = i + 1;
+      while (j < opaque.size() && opaque[j].key == opaque[i].key) ++j;
+      program = bindProgramFor(*opaque[i].material, program, s, viewProj);
+      drawRun(opaque[i], i, j - i);
+      i = j;
+    }
+    opaqueProgram_ = program;
+  }
+
+  void drawTransparent(const Mat4& viewProj, const SceneUniforms& s) {
+    if (transparent.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    const GlProgram* program = nullptr;
+    const Material* last = nullptr;
+    const size_t offset = opaque.size();
+    for (size_t i = 0; i < transparent.size(); ++i) {
+      const DrawItem& d = transparent[i];
+      if (d.material != last) {
+        program = bindProgramFor(*d.material, program, s, viewProj);
+        last = d.material;
+      }
+      drawRun(d, offset + i, 1);
+    }
+    glDepthMask(GL_TRUE);
+  }
+
+  void drawSky(const Material* sky, const Mat4& viewProj, const Vec3& camPos) {
+    if (!sky) return;
+    skyProgram.use();
+    const Mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(skyProgram.uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(skyProgram.uniform("uCamPos"), 1, glm::value_ptr(camPos));
+    glUniform4fv(skyProgram.uniform("uSkyColor"), 1, &sky->colorAt(0).r);
+    glUniform4fv(skyProgram.uniform("uEquatorColor"), 1, &sky->colorAt(1).r);
+    glUniform1f(skyProgram.uniform("uEquatorHeight"), sky->floatAt(2));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);  // only where nothing nearer was drawn
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+  }
+
+  void drawLabels(const Mat4& viewProj, const SceneUniforms& s, const Object& cam) {
+    if (labels.empty()) return;
+    quads.clear();
+    const Vec3 camRight = cam.right(), camUp = cam.up();
+    for (const Label3D* l : labels) {
+      const Object& o = l->object();
+      const Vec3 scale = o.lossyScale();
+      Vec3 ax = l->faceCamera ? camRight : o.right();
+      Vec3 ay = l->faceCamera ? camUp : o.up();
+      ax *= std::abs(scale.x);
+      ay *= std::abs(scale.y);
+      TextStyle style;
+      style.size = l->size;
+      style.color = l->color;
+      style.outlineColor = l->outlineColor;
+      style.outlineWidth = l->outlineWidth;
+      style.align = l->alignment;
+      quads.addText(l->text, style, o.position(), ax, ay);
+    }
+    stats.glyphs += int(quads.quadCount());
+    drawQuads(viewProj, s, true);
+  }
+
+  void drawQuads(const Mat4& viewProj, const SceneUniforms& s, bool depthTest) {
+    if (quads.quadCount() == 0) return;
+    quadProgram.use();
+    glUniformMatrix4fv(quadProgram.uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    setSceneUniforms(quadProgram, s);
+    glUniform1i(quadProgram.uniform("uSprite"), 0);
+    glUniform1i(quadProgram.uniform("uFont"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    if (depthTest) {
+      glEnable(GL_DEPTH_TEST);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    stats.drawCalls += quads.draw();
+    glDepthMask(GL_TRUE);
+  }
+
+  void drawOverlay(int width, int height) {
+    if (!overlay) return;
+    quads.clear();
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f ms  %d draws", frameMs, stats.drawCalls);
+    const float size = std::max(14.f, float(height) * 0.025f);
+    const TextMetrics m = measureText(builtinFont(), text, size);
+    const float pad = size * 0.3f;
+    quads.addRect(Vec2(0.f, float(height) - size - 2 * pad), Vec2(m.width + 2 * pad, size + 2 * pad),
+                  Color{0, 0, 0, 0.55f});
+    TextStyle style;
+    style.size = size;
+    style.color = Color{1.f, 1.f, 0.4f, 1.f};
+    style.align = TextAlign::Left;
+    quads.addText(text, style, Vec3(pad, float(height) - pad - size * 0.5f, 0.f), kRight, kUp);
+    SceneUniforms none;
+    const Mat4 ortho = glm::ortho(0.f, float(width), 0.f, float(height), -1.f, 1.f);
+    drawQuads(ortho, none, false);
+  }
+
+  const GlProgram* opaqueProgram_ = nullptr;
+};
+
+// ---- Renderer ------------------------------------------------------------------------------------
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::init(bool es) { return impl_->init(es); }
+
+void Renderer::render(World& world, int width, int height) {
+  Impl& r = *impl_;
+  if (!r.ready || !r.target.ensure(width, height)) return;
+  r.stats = FrameStats{};
+  ++r.frame;
+  if (r.frame % 600 == 0) r.purgeMeshes();
+  r.target.bind();
+
+  const RenderSettings* settings = world.findService<RenderSettings>();
+  const Camera* camera = Camera::main();
+  const Material* sky = settings && settings->skybox && settings->skybox->kind() == MaterialKind::Sky
+                            ? settings->skybox.get()
+                            : nullptr;
+  const Color clear = camera ? camera->background : Color{0, 0, 0, 1};
+  glDepthMask(GL_TRUE);
+  glClearColor(clear.r, clear.g, clear.b, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (camera && camera->owner()) {
+    const Object& camObj = camera->object();
+    const Mat4 viewProj =
+        camera->projectionMatrix(float(width) / float(height)) * camera->viewMatrix();
+    Vec4 planes[6];
+    extractPlanes(viewProj, planes);
+    SceneUniforms s;
+    s.camPos = camObj.position();
+    const Light* light = nullptr;
+    r.gather(world, planes, s.camPos, light);
+    if (light) {
+      s.lightDir = glm::normalize(light->direction());
+      s.lightColor = rgb(light->color) * light->intensity;
+      s.ambient = rgb(light->ambient);
+    } else {
+      s.lightDir = glm::normalize(Vec3(0.3f, -1.f, 0.5f));
+      s.lightColor = Vec3(0.8f);
+      s.ambient = Vec3(0.45f);
+    }
+    if (settings) {
+      s.fogColor = rgb(settings->fogColor);
+      s.fog = Vec3(settings->fogStart, settings->fogEnd, settings->fog ? 1.f : 0.f);
+    }
+    r.drawMeshes(viewProj, s);
+    r.drawSky(sky, viewProj, s.camPos);
+    r.drawTransparent(viewProj, s);
+    r.drawLabels(viewProj, s, camObj);
+  }
+  r.drawOverlay(width, height);
+  glBindVertexArray(0);
+
+  if (auto* capture = world.findService<ScreenCapture>(); capture && capture->hasPending()) {
+    r.target.read(r.pixels);
+    capture->fulfil(r.pixels.data(), width, height);
+  }
+  checkGl("render");
+}
+
+void Renderer::renderClearOnly(int width, int height, const Color& color) {
+  Impl& r = *impl_;
+  if (!r.ready || !r.target.ensure(width, height)) return;
+  r.stats = FrameStats{};
+  r.target.bind();
+  glDepthMask(GL_TRUE);
+  glClearColor(color.r, color.g, color.b, color.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Renderer::presentToScreen(int width, int height) {
+  if (impl_->target.framebuffer()) impl_->target.blitToDefault(width, height);
+}
+
+void Renderer::finish() { glFinish(); }
+
+void Renderer::readPixels(std::vector<uint8_t>& out) const { impl_->target.read(out); }
+int Renderer::width() const { return impl_->target.width(); }
+int Renderer::height() const { return impl_->target.height(); }
+const FrameStats& Renderer::stats() const { return impl_->stats; }
+void Renderer::setOverlayVisible(bool visible) { impl_->overlay = visible; }
+bool Renderer::overlayVisible() const { return impl_->overlay; }
+void Renderer::setFrameTime(double milliseconds) { impl_->frameMs = milliseconds; }
+
+}  // namespace eng::render

@@ -1,0 +1,65 @@
+// The renderer: draws a World as its main camera sees it into our own RGBA8 + DEPTH24 framebuffer,
+// then fulfils screen captures and can copy the frame to a window. Frame order: clear, opaque
+// meshes (batched by kind and mesh, instanced), the sky behind them, water, transparent meshes
+// back to front, world text labels, particles, the interface layer, the frame-time overlay.
+// Needs a current GL ES 3 / GL 3.3 core context for its whole life. Steady-state frames allocate
+// nothing: every per-frame list is reserved and reused. The header includes no GL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+class World;
+}
+
+namespace eng::render {
+
+struct FrameStats {
+  int drawCalls = 0;   // GL draw calls of the last frame
+  int instances = 0;   // meshes drawn (after culling)
+  int glyphs = 0;      // text quads
+  int culled = 0;      // meshes skipped by the view test
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Compiles the shaders and makes the GPU resources; `es` says the context is GL ES/WebGL.
+  // False after logging why.
+  bool init(bool es);
+
+  // Draws one frame of `world` at width x height pixels into the offscreen framebuffer and writes
+  // the world's pending screen captures.
+  void render(World& world, int width, int height);
+  // A frame that only clears the offscreen framebuffer (the benchmarks' baseline).
+  void renderClearOnly(int width, int height, const Color& color);
+  // Copies the last frame to the default framebuffer (a window) of width x height.
+  void presentToScreen(int width, int height);
+  // Waits until the GPU has finished the frame (for timing).
+  void finish();
+  // The last frame's pixels, bottom row first, RGBA8.
+  void readPixels(std::vector<uint8_t>& out) const;
+  int width() const;
+  int height() const;
+
+  const FrameStats& stats() const;
+  // The frame-time overlay (top-left: frame time in ms and draw calls); the app toggles it with F.
+  void setOverlayVisible(bool visible);
+  bool overlayVisible() const;
+  // The frame time the overlay shows, in milliseconds of real time.
+  void setFrameTime(double milliseconds);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng::render

@@ -1,0 +1,27 @@
+// GLSL programs written once as an OpenGL ES 3.00 body: compile() puts "#version 300 es" (with
+// default precisions) in front on ES/WebGL contexts and "#version 330 core" on desktop ones.
+#pragma once
+
+#include "engine/render/gl_api.h"
+
+namespace eng::render {
+
+class GlProgram {
+ public:
+  GlProgram() = default;
+  ~GlProgram();
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+
+  // Compiles and links; false after logging the compiler's message with `name`.
+  bool compile(const char* name, const char* vertexBody, const char* fragmentBody, bool es);
+  GLuint id() const { return program_; }
+  // Location of a uniform, -1 when the program lacks it (GL then ignores the set).
+  GLint uniform(const char* name) const { return glGetUniformLocation(program_, name); }
+  void use() const { glUseProgram(program_); }
+
+ private:
+  GLuint program_ = 0;
+};
+
+}  // namespace eng::render

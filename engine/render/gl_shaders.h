@@ -1,0 +1,166 @@
+// Shader bodies (GLSL ES 3.00 without the version line; see GlProgram::compile). Attribute
+// locations are fixed here and used by the renderer's vertex layouts.
+#pragma once
+
+namespace eng::render::shaders {
+
+// Meshes: per-vertex position/normal, per-instance model matrix and colour (locations 3..7).
+inline constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  vColor = iColor;
+  gl_Position = uViewProj * w;
+}
+)";
+
+// Shared fog and light uniforms of the lit passes.
+#define VQ_SCENE_UNIFORMS                                    \
+  "uniform vec3 uCamPos;\n"                                  \
+  "uniform vec3 uLightDir;\n"                                \
+  "uniform vec3 uLightColor;\n"                              \
+  "uniform vec3 uAmbient;\n"                                 \
+  "uniform vec3 uFogColor;\n"                                \
+  "uniform vec3 uFog;\n" /* start, end, on */                \
+  "float fogAmount(vec3 p) {\n"                              \
+  "  float d = distance(p, uCamPos);\n"                      \
+  "  return uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);\n" \
+  "}\n"
+
+inline constexpr const char* kMeshFragment = VQ_SCENE_UNIFORMS R"(
+uniform int uLit;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+  vec3 c = vColor.rgb;
+  if (uLit == 1) {
+    float nd = max(dot(normalize(vNormal), -uLightDir), 0.0);
+    c *= uAmbient + uLightColor * nd;
+  }
+  oColor = vec4(mix(c, uFogColor, fogAmount(vWorld)), vColor.a);
+}
+)";
+
+// Water: deep colour looking straight down, the water colour at slanting views, the rim colour
+// at grazing angles beyond _RimMin.
+inline constexpr const char* kWaterFragment = VQ_SCENE_UNIFORMS R"(
+uniform vec4 uWaterColor;
+uniform vec4 uRimColor;
+uniform vec4 uDepthColor;
+uniform float uRimMin;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 v = normalize(uCamPos - vWorld);
+  float ndv = clamp(dot(n, v), 0.0, 1.0);
+  vec3 c = mix(uWaterColor.rgb, uDepthColor.rgb, ndv);
+  float rim = smoothstep(clamp(uRimMin, 0.0, 0.999), 1.0, 1.0 - ndv);
+  c = mix(c, uRimColor.rgb, rim * uRimColor.a);
+  c *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+  oColor = vec4(mix(c, uFogColor, fogAmount(vWorld)), uWaterColor.a);
+}
+)";
+
+// Sky: one triangle over the whole screen at the far plane, behind everything drawn before.
+inline constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec4 uSkyColor;
+uniform vec4 uEquatorColor;
+uniform float uEquatorHeight;
+in vec2 vNdc;
+out vec4 oColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCamPos);
+  // 0 on the horizon and below, 1 at _EquatorHeight above it and higher.
+  float t = clamp(dir.y / max(uEquatorHeight, 1e-4), 0.0, 1.0);
+  oColor = vec4(mix(uEquatorColor.rgb, uSkyColor.rgb, smoothstep(0.0, 1.0, t)), 1.0);
+}
+)";
+
+// Quads of text, sprites and flat colour (world labels, particles, the interface). Mode per vertex:
+// 0 flat colour, 1 sprite texture (unit 0) times colour, 2 SDF text from the atlas (unit 1).
+inline constexpr const char* kQuadVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in vec2 aParams;  // mode, outline width
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vOutline;
+out vec2 vParams;
+out vec3 vWorld;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vOutline = aOutline;
+  vParams = aParams;
+  vWorld = aPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+inline constexpr const char* kQuadFragment = VQ_SCENE_UNIFORMS R"(
+uniform sampler2D uSprite;
+uniform sampler2D uFont;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in vec2 vParams;
+in vec3 vWorld;
+out vec4 oColor;
+void main() {
+  vec4 c;
+  if (vParams.x < 0.5) {
+    c = vColor;
+  } else if (vParams.x < 1.5) {
+    c = texture(uSprite, vUv) * vColor;
+  } else {
+    float d = texture(uFont, vUv).r;
+    float w = max(fwidth(d) * 0.7, 1e-3);
+    float face = smoothstep(0.5 - w, 0.5 + w, d);
+    float edge = 0.5 - clamp(vParams.y, 0.0, 1.0) * 0.5;
+    float outer = smoothstep(edge - w, edge + w, d);
+    if (vParams.y <= 0.0) {
+      c = vec4(vColor.rgb, vColor.a * face);
+    } else {
+      c = mix(vOutline, vColor, face);
+      c.a *= outer;
+    }
+  }
+  if (c.a <= 0.002) discard;
+  oColor = vec4(mix(c.rgb, uFogColor, fogAmount(vWorld)), c.a);
+}
+)";
+
+}  // namespace eng::render::shaders
