@@ -1,0 +1,35 @@
+// A fighter of the boss battle: the base of the runner and of the boss. Holds the animation
+// controller that plays the fighter's animations, the history of the trigger names it fired
+// (latest on top, never popped), its hit points and its attack (damage per blow).
+#pragma once
+
+#include <stack>
+#include <string>
+
+#include "engine/core/behaviour.h"
+
+namespace eng {
+class Animator;
+}
+
+namespace Velquin::Behaviour {
+
+class BattleBehaviour : public eng::Behaviour {
+ public:
+  BattleBehaviour();
+  ENG_COMPONENT(BattleBehaviour)
+
+  // The controller of this fighter's animations; for the runner it is the active stage model's.
+  eng::Ref<eng::Animator> animator;
+  float HP;
+  float ATK;
+
+ protected:
+  // Trigger names fired by the attack and hurt operations, the latest on top.
+  std::stack<std::string> triggers;
+
+  // animator = the first animation controller on this object or its (active) children.
+  void onWake() override;
+};
+
+}  // namespace Velquin::Behaviour
