@@ -1,0 +1,84 @@
+// Input recording and replay: every input event of a run as one frame-stamped text line, so a
+// headless replay feeds the same events into the same frames and reproduces the run. The first
+// line holds the seed of the random source (and any other start-up values the app adds as
+// key=value pairs); the event lines follow in the order they were applied:
+//
+//   velquin-input 1 seed=42 way=Future
+//   120 down 270 480
+//   121 move 300 480
+//   125 up 300 480
+//   300 key Space down
+//
+// Frames are the world's frame numbers (World::frame() of the frame the event is applied in).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+
+namespace eng {
+
+struct RecordedEvent {
+  uint64_t frame = 0;
+  InputEvent event;
+};
+
+struct Recording {
+  uint64_t seed = 0;
+  // Further start-up values (the app's own, e.g. the default way); written sorted by key.
+  std::map<std::string, std::string> values;
+  std::vector<RecordedEvent> events;  // in application order, frames non-decreasing
+
+  std::string serialise() const;
+  // Parses the text form; nullopt with `error` ("line N: ...") when it is malformed.
+  static std::optional<Recording> parse(const std::string& text, std::string& error);
+};
+
+// One event line without the frame ("down 270 480", "key Space up").
+std::string describeEvent(const InputEvent& e);
+
+// Collects every event the input applies, with its frame. Attach once; detach before the input
+// goes away. The recording can be written at any time (partial runs keep what they have).
+class InputRecorder {
+ public:
+  explicit InputRecorder(uint64_t seed) { recording_.seed = seed; }
+  void attach(Input& input);
+  void detach(Input& input);
+  void setValue(const std::string& key, const std::string& value) {
+    recording_.values[key] = value;
+  }
+  const Recording& recording() const { return recording_; }
+  // Writes the recording to `path` (temporary file + rename); false with `error` on failure.
+  bool save(const std::string& path, std::string& error) const;
+
+ private:
+  Recording recording_;
+};
+
+// Feeds a recording back: call feedFrame(input, nextFrame) right before the world steps into
+// frame `nextFrame` (World::frame() + 1); it queues exactly the events recorded for that frame.
+class InputReplayer {
+ public:
+  explicit InputReplayer(Recording recording) : recording_(std::move(recording)) {}
+  // Reads and parses a recording file; nullopt with `error` naming the file on failure.
+  static std::optional<InputReplayer> load(const std::string& path, std::string& error);
+
+  void feedFrame(Input& input, uint64_t nextFrame);
+  // True once every recorded event has been fed.
+  bool finished() const { return next_ >= recording_.events.size(); }
+  // The frame of the last recorded event (0 when there is none).
+  uint64_t lastFrame() const {
+    return recording_.events.empty() ? 0 : recording_.events.back().frame;
+  }
+  const Recording& recording() const { return recording_; }
+
+ private:
+  Recording recording_;
+  size_t next_ = 0;
+};
+
+}  // namespace eng
