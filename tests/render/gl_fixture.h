@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "backends/backend.h"
@@ -20,6 +21,9 @@ constexpr int kWidth = 540, kHeight = 960;
 struct Rgba {
   int r, g, b, a;
 };
+inline std::ostream& operator<<(std::ostream& os, const Rgba& p) {
+  return os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
 
 class GlContext {
  public:
@@ -72,7 +76,3 @@ class RenderTest : public ::testing::Test {
 };
 
 }  // namespace vqtest
-
-inline std::ostream& operator<<(std::ostream& os, const vqtest::Rgba& p) {
-  return os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-}

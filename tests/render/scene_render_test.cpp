@@ -1,0 +1,182 @@
+// Offscreen frames at 540x960 probed pixel by pixel: the sky's gradient, fog over distance, world
+// labels where they are placed, the frame-time overlay and captures written as PNG files.
+#include <filesystem>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/label3d.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/screen_capture.h"
+#include "gl_fixture.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace vqtest {
+namespace {
+
+class SceneRender : public RenderTest {
+ protected:
+  // A level camera at the origin looking along +z; black background.
+  eng::Camera* addCamera(eng::Vec3 euler = eng::Vec3(0.f)) {
+    eng::Object* o = world.create("Main Camera");
+    o->setTag("MainCamera");
+    o->setEulerAngles(euler);
+    auto* cam = o->add<eng::Camera>();
+    cam->background = eng::Color{0, 0, 0, 1};
+    return cam;
+  }
+  eng::Object* addBox(const eng::Vec3& at, const eng::Color& color, float size = 2.f) {
+    auto mat = eng::Material::create("Box", eng::MaterialKind::Unlit);
+    mat->setColor(color);
+    eng::Object* o = world.create("Box");
+    o->setLocalPosition(at);
+    o->add<eng::MeshRenderer>(eng::meshes::box(eng::Vec3(size)), mat);
+    return o;
+  }
+  // Pixels within a tolerance of `c` inside [x0, x1) x [y0, y1).
+  int countNear(int x0, int y0, int x1, int y1, float r, float g, float b, int tol = 40) const {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, kHeight); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, kWidth); ++x)
+        if (near(at(x, y), r, g, b, tol)) ++n;
+    return n;
+  }
+};
+
+TEST_F(SceneRender, SkyIsSkyColourAtTheTopAndEquatorColourAtTheHorizonAndBelow) {
+  addCamera();
+  auto& rs = world.service<eng::RenderSettings>();
+  rs.skybox = eng::Material::create("Sky", eng::MaterialKind::Sky);
+  rs.skybox->setColor("_SkyColor", eng::Color{0.1f, 0.2f, 0.9f, 1});
+  rs.skybox->setColor("_EquatorColor", eng::Color{0.9f, 0.8f, 0.2f, 1});
+  rs.skybox->setFloat("_EquatorHeight", 0.3f);
+  renderFrame();
+  // Vertical field of view 60 degrees: the top row looks 30 degrees up (sin = 0.5 > 0.3).
+  EXPECT_TRUE(near(at(270, kHeight - 2), 0.1f, 0.2f, 0.9f)) << at(270, kHeight - 2);
+  EXPECT_TRUE(near(at(270, kHeight / 2), 0.9f, 0.8f, 0.2f)) << at(270, kHeight / 2);
+  EXPECT_TRUE(near(at(270, 5), 0.9f, 0.8f, 0.2f)) << at(270, 5);
+  // Blue grows steadily from the horizon up to the band's top.
+  int lastBlue = -1;
+  for (int y = kHeight / 2; y < kHeight; y += 40) {
+    EXPECT_GE(at(270, y).b, lastBlue) << "row " << y;
+    lastBlue = at(270, y).b;
+  }
+  EXPECT_GT(renderer().stats().drawCalls, 0);
+}
+
+TEST_F(SceneRender, GeometryBeyondTheFogEndTakesTheFogColourAndNearGeometryKeepsItsOwn) {
+  addCamera();
+  auto& rs = world.service<eng::RenderSettings>();
+  rs.fog = true;
+  rs.fogColor = eng::Color{1.f, 0.f, 1.f, 1};
+  rs.fogStart = 10.f;
+  rs.fogEnd = 50.f;
+  addBox({0, 0, 100}, eng::Color{1, 0, 0, 1}, 30.f);   // far: fully fogged
+  addBox({-0.8f, -1.5f, 5}, eng::Color{0, 1, 0, 1}, 1.f);  // near: its own colour
+  addBox({1.5f, -2.5f, 31}, eng::Color{0, 0, 1, 1}, 5.f);   // half way (front face at 28.5)
+  renderFrame();
+  EXPECT_TRUE(near(at(270, 600), 1.f, 0.f, 1.f, 3)) << at(270, 600);
+  const eng::Camera* cam = eng::Camera::main();
+  const eng::Vec3 nearBox = cam->worldToScreenPoint({-0.8f, -1.5f, 4.5f});
+  EXPECT_TRUE(near(at(int(nearBox.x), int(nearBox.y)), 0.f, 1.f, 0.f, 3))
+      << at(int(nearBox.x), int(nearBox.y)) << " at " << nearBox.x << "," << nearBox.y;
+  const eng::Vec3 mid = cam->worldToScreenPoint({1.5f, -2.5f, 28.5f});
+  const Rgba m = at(int(mid.x), int(mid.y));
+  // Distance ~28.6: (28.6 - 10) / 40 = 0.46 of the way to magenta.
+  EXPECT_NEAR(m.r, 0.46 * 255, 12) << m;
+  EXPECT_NEAR(m.b, 255 * 0.54 + 255 * 0.46, 12) << m;
+  EXPECT_LE(m.g, 3) << m;
+}
+
+TEST_F(SceneRender, LabelIsDrawnWhereItIsPlacedAndNowhereElse) {
+  addCamera();
+  world.service<eng::RenderSettings>().fog = false;
+  struct Case {
+    eng::Vec3 at;
+    eng::TextAlign align;
+  };
+  const Case cases[] = {{{0.f, 0.f, 10.f}, eng::TextAlign::Center},
+                        {{-2.f, 3.f, 12.f}, eng::TextAlign::Left}};
+  eng::Object* previous = nullptr;
+  for (const Case& c : cases) {
+    if (previous) previous->setActive(false);
+    eng::Object* o = world.create("Label");
+    previous = o;
+    o->setLocalPosition(c.at);
+    auto* label = o->add<eng::Label3D>("HELLO");
+    label->size = 1.f;
+    label->alignment = c.align;
+    label->color = eng::Color{1, 1, 1, 1};
+    renderFrame();
+    const eng::Vec3 s = eng::Camera::main()->worldToScreenPoint(c.at);
+    const int sx = int(s.x), sy = int(s.y);
+    // One world unit at depth d is 960 / (2 d tan 30) pixels high; the word is ~3.2 units wide.
+    const int lineH = int(960.f / (2.f * c.at.z * std::tan(glm::radians(30.f))));
+    const int x0 = c.align == eng::TextAlign::Left ? sx - 2 : sx - 2 * lineH;
+    const int x1 = c.align == eng::TextAlign::Left ? sx + 4 * lineH : sx + 2 * lineH;
+    const int inside = countNear(x0, sy - lineH, x1, sy + lineH, 1, 1, 1);
+    const int total = countNear(0, 0, kWidth, kHeight, 1, 1, 1);
+    EXPECT_GT(inside, lineH * lineH / 4) << "text missing at " << sx << "," << sy;
+    EXPECT_EQ(inside, total) << "text drawn outside its place";
+    if (c.align == eng::TextAlign::Left) {
+      EXPECT_EQ(countNear(0, 0, sx - 2, kHeight, 1, 1, 1), 0) << "left-aligned text starts at its origin";
+    } else {
+      // Centred: about as much ink on each side of the origin.
+      const int left = countNear(0, 0, sx, kHeight, 1, 1, 1);
+      EXPECT_NEAR(double(left) / total, 0.5, 0.15);
+    }
+  }
+}
+
+TEST_F(SceneRender, OverlayShowsInTheTopLeftOnlyWhenSwitchedOn) {
+  addCamera();
+  renderer().setOverlayVisible(false);
+  renderFrame();
+  const int before = countNear(0, kHeight - 60, 270, kHeight, 1.f, 1.f, 0.4f, 60);
+  renderer().setOverlayVisible(true);
+  renderer().setFrameTime(16.7);
+  renderFrame();
+  const int after = countNear(0, kHeight - 60, 270, kHeight, 1.f, 1.f, 0.4f, 60);
+  renderer().setOverlayVisible(false);
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, 200);
+}
+
+TEST_F(SceneRender, CaptureWritesTheRenderedFrameAsPngAndReportsAnUnwritablePath) {
+  addCamera();
+  addBox({0, 0, 10}, eng::Color{0.2f, 0.6f, 1.f, 1});
+  const auto dir = std::filesystem::temp_directory_path() / "velquin_render_capture";
+  std::filesystem::create_directories(dir);
+  const std::string good = (dir / "frame.png").string();
+  std::filesystem::remove(good);
+  eng::LogCapture log;
+  auto& capture = world.service<eng::ScreenCapture>();
+  capture.capture(good);
+  capture.capture((dir / "missing-folder" / "frame.png").string());
+  renderFrame();
+  EXPECT_FALSE(capture.hasPending());
+  EXPECT_EQ(capture.written(), 1);
+  EXPECT_TRUE(log.contains("missing-folder"));
+  int w = 0, h = 0, n = 0;
+  unsigned char* png = stbi_load(good.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(png, nullptr);
+  ASSERT_EQ(w, kWidth);
+  ASSERT_EQ(h, kHeight);
+  // PNG rows run top down; our pixels bottom up.
+  int mismatches = 0;
+  for (int y = 0; y < h; y += 7)
+    for (int x = 0; x < w; x += 7)
+      for (int k = 0; k < 4; ++k)
+        if (png[(size_t(h - 1 - y) * w + x) * 4 + k] != pixels_[(size_t(y) * w + x) * 4 + k])
+          ++mismatches;
+  stbi_image_free(png);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_TRUE(near(at(270, 480), 0.2f, 0.6f, 1.f, 2));
+}
+
+}  // namespace
+}  // namespace vqtest
