@@ -1,0 +1,35 @@
+// The level number (from "VLQLevel", 1 on a first launch; it only grows) and the level templates
+// in play order. Completing a level stores the next number at once, resets the run, builds the
+// next level and deactivates the pooled objects, in that order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "game/foundation/singleton.h"
+
+namespace Velquin::Manager {
+
+class LevelManager : public Singleton<LevelManager> {
+ public:
+  ENG_COMPONENT(LevelManager)
+
+  // Level templates, set with the scene; must not be empty when a level is built.
+  std::vector<eng::Ref<eng::Object>> Levels;
+
+  int curLevel() const { return curLevel_; }
+  // The claim of a completed level: number + 1, saved, Restart, InitScene, pool DestoryAll.
+  void Completed();
+
+  void remapRefs(const eng::RefRemap& r) override { r(Levels); }
+
+ protected:
+  void onWake() override;
+
+ private:
+  inline static const std::string VLQLevel = "VLQLevel";
+  int curLevel_ = 1;
+};
+
+}  // namespace Velquin::Manager
