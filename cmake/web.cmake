@@ -2,6 +2,9 @@
 # and velquin_web_page(), which turns an executable into a page folder (index.html, page.js,
 # <name>.js, <name>.wasm, optional <name>.data). Included by the top CMakeLists.txt; a no-op
 # outside emscripten. Nothing here downloads: only the toolchain's built-in GLFW and WebGL2.
+# web/targets.cmake is read last (deferred), so its targets see every project-wide setting and can
+# reach every other target wherever this file is included.
+include_guard(GLOBAL)
 if(NOT EMSCRIPTEN)
   return()
 endif()
@@ -71,4 +74,4 @@ function(velquin_web_page target)
   add_dependencies(${target} ${target}_page)
 endfunction()
 
-add_subdirectory(${CMAKE_SOURCE_DIR}/web ${CMAKE_BINARY_DIR}/web)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/web/targets.cmake)

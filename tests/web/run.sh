@@ -26,7 +26,16 @@ if [ "${VELQUIN_WEB_NO_BUILD:-0}" != 1 ]; then
 fi
 
 export VELQUIN_WEB_PROBE="$build/probe"
-export VELQUIN_WEB_SITE="$build/site"
+# The game's page is tested once its program answers the test hook velquin_state_json (docs/web.md).
+export VELQUIN_WEB_SITE=""
+if grep -qs '_velquin_state_json' "$build/site/velquin.js"; then
+  export VELQUIN_WEB_SITE="$build/site"
+elif [ "${VELQUIN_WEB_REQUIRE_GAME:-0}" = 1 ]; then
+  echo "web tests: the game's page in $build/site is missing or lacks velquin_state_json" >&2
+  exit 1
+else
+  echo "web tests: game page not ready (no velquin_state_json in $build/site); game checks skipped"
+fi
 export VELQUIN_WEB_OUT="${VELQUIN_WEB_OUT:-$build/test-output/web}"
 export NODE_PATH="$root/web/node_modules"
 mkdir -p "$VELQUIN_WEB_OUT"

@@ -1,0 +1,94 @@
+// The game on a phone-sized headless Chromium, by touch: a tap on the start button starts the run,
+// a drag moves the runner sideways, the automatic player (?autoplay=1) reaches the completed
+// panel, the claim credits the coins, and a reload keeps the level number and the balance. The
+// game's state comes from window.velquin.state() (docs/web.md); the run skips until the game's
+// page answers it.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+const game = h.pages().find((p) => p.name === 'game');
+const RUN_TIMEOUT = Number(process.env.VELQUIN_WEB_RUN_TIMEOUT_MS || 180000);
+
+// A button's centre from the state, in viewport CSS pixels (the canvas sits at the top-left in
+// portrait).
+function buttonAt(s, name) {
+  const b = s.buttons && s.buttons[name];
+  assert.ok(Array.isArray(b) && b.length === 2, `button "${name}" on screen: ${JSON.stringify(s)}`);
+  return b;
+}
+
+const storedValue = (page, key) => page.evaluate((k) => {
+  const name = Object.keys(localStorage).find((n) => n === k || n.endsWith(`.${k}`));
+  return name === undefined ? null : localStorage.getItem(name);
+}, key);
+
+describe('the game by touch', { skip: game ? false : 'game page not built yet' }, () => {
+  let server;
+  let browser;
+  let context;
+  before(async () => {
+    server = await h.serve(game.dir);
+    browser = await h.launch();
+    context = await h.phoneContext(browser);  // one phone: storage carries over between tests
+  });
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  it('starts on a tap of the start button and steers by a drag', async () => {
+    const { page, cdp, record } = await h.openPage(context, server.url);
+    await page.goto(server.url);
+    await h.waitReady(page);
+    let s = await h.waitState(page, (st) => st.playState === 'Wait' && st.panel === 'Main');
+    const [sx, sy] = buttonAt(s, 'start');
+    await h.tap(cdp, sx, sy);
+    s = await h.waitState(page, (st) => st.playState === 'Walk', 3000);
+    assert.equal(s.panel, 'Running');
+
+    const before = s.runnerX;
+    await h.touch(cdp, h.dragPoints([120, 480], [260, 480], 14), { stepMs: 33 });
+    s = await h.waitState(page, (st) => st.runnerX > before + 0.05, 3000);
+    assert.ok(s.runnerX > before, `dragging right moved the runner right: ${before} -> ${s.runnerX}`);
+    const right = s.runnerX;
+    await h.touch(cdp, h.dragPoints([260, 480], [100, 480], 14), { stepMs: 33 });
+    s = await h.waitState(page, (st) => st.runnerX < right - 0.05, 3000);
+    await h.screenshot(page, 'game-walk');
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  it('plays to the completed panel, credits the claim and keeps it over a reload', async () => {
+    const { page, cdp, record } = await h.openPage(context, server.url);
+    await page.goto(`${server.url}?autoplay=1`);
+    await h.waitReady(page);
+    const start = await h.waitState(page, (st) => typeof st.level === 'number');
+    const done = await h.waitState(page, (st) => st.panel === 'Completed' && st.playState === 'Win',
+        RUN_TIMEOUT);
+    await h.screenshot(page, 'game-completed');
+    assert.ok(done.coinsWon > 0 && done.coinsWon <= 50, `coins won ${done.coinsWon}`);
+    assert.equal(done.level, start.level, 'the level advances only on the claim');
+
+    const [cx, cy] = buttonAt(done, 'claim');
+    await h.tap(cdp, cx, cy);
+    const claimed = await h.waitState(page,
+        (st) => st.panel === 'Main' && st.playState === 'Wait', 10000);
+    assert.equal(claimed.coins, done.coins + done.coinsWon, 'the claim credits the coins won');
+    assert.equal(claimed.level, done.level + 1, 'the next level is up');
+    assert.equal(await storedValue(page, 'VLQCoin'), String(claimed.coins));
+    assert.equal(await storedValue(page, 'VLQLevel'), String(claimed.level));
+    assert.deepEqual(record.errors, []);
+
+    await page.goto(server.url);  // a reload without the automatic player
+    await h.waitReady(page);
+    const after = await h.waitState(page, (st) => typeof st.level === 'number');
+    assert.deepEqual([after.level, after.coins], [claimed.level, claimed.coins],
+        'level and balance survive the reload');
+    await h.screenshot(page, 'game-after-reload');
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+});

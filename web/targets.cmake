@@ -1,0 +1,17 @@
+# Web-only targets. velquin_web_probe is a small page program on the real web backend that the
+# browser tests drive until (and besides) the game: it proves the toolchain, the page shell and the
+# backend's input, canvas sizing, storage, haptics and visibility. Its page goes to build-web/probe.
+# This file is read after the rest of the project (cmake/web.cmake defers it), so the backends
+# and the game's `velquin` executable exist here.
+add_executable(velquin_web_probe ${CMAKE_SOURCE_DIR}/web/probe/probe_main.cpp)
+target_link_libraries(velquin_web_probe PRIVATE velquin_backends velquin_engine)
+velquin_web_page(velquin_web_probe DIR ${CMAKE_BINARY_DIR}/probe)
+
+# The app may call velquin_web_page(velquin PRELOAD ...) itself to pack its data files; otherwise
+# it gets the page here, without packed data.
+if(TARGET velquin)
+  get_target_property(_done velquin VELQUIN_WEB_PAGE)
+  if(NOT _done)
+    velquin_web_page(velquin)
+  endif()
+endif()
