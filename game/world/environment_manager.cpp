@@ -1,0 +1,144 @@
+#include "game/world/environment_manager.h"
+
+#include "engine/core/world.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "game/foundation/config.h"
+
+namespace Velquin::Manager {
+namespace {
+
+template <class P>
+auto& need(const P& p, const char* what) {
+  if (!p) throw eng::MissingReference(std::string("EnvironmentManager: ") + what + " is not set");
+  return *p;
+}
+
+// The renderer's own material of a water holder.
+eng::Material* ownMaterial(const eng::Ref<eng::Object>& holder, const char* what) {
+  auto* renderer = need(holder, what).get<eng::MeshRenderer>();
+  eng::Material* m = renderer ? renderer->material() : nullptr;
+  if (!m) throw eng::MissingReference(std::string("EnvironmentManager: ") + what + " has no material");
+  return m;
+}
+
+eng::RenderSettings& settings() { return eng::World::current().service<eng::RenderSettings>(); }
+
+}  // namespace
+
+void EnvironmentManager::onWake() {
+  Singleton<EnvironmentManager>::onWake();
+  eng::Material& fs = need(FutureSkyboxMat, "FutureSkyboxMat");
+  F_SkyColor = fs.getColor("_SkyColor");
+  F_EquatorColor = fs.getColor("_EquatorColor");
+  F_EquatorHeight = fs.getFloat("_EquatorHeight");
+  eng::Material& as = need(AncientSkyboxMat, "AncientSkyboxMat");
+  A_SkyColor = as.getColor("_SkyColor");
+  A_EquatorColor = as.getColor("_EquatorColor");
+  A_EquatorHeight = as.getFloat("_EquatorHeight");
+
+  FutureWaterMat = ownMaterial(FutureWater, "FutureWater");
+  AncientWaterMat = ownMaterial(AncientWater, "AncientWater");
+  UsedWaterMat = ownMaterial(UsedWater, "UsedWater");
+
+  FutureWater->setActive(false);
+  AncientWater->setActive(false);
+  UsedWater->setActive(true);
+
+  F_WaterColor = FutureWaterMat->getColor("_WaterColor");
+  F_RimColor = FutureWaterMat->getColor("_RimColor");
+  F_DepthColor = FutureWaterMat->getColor("_DepthColor");
+  F_RimMin = FutureWaterMat->getFloat("_RimMin");
+  A_WaterColor = AncientWaterMat->getColor("_WaterColor");
+  A_RimColor = AncientWaterMat->getColor("_RimColor");
+  A_DepthColor = AncientWaterMat->getColor("_DepthColor");
+  A_RimMin = AncientWaterMat->getFloat("_RimMin");
+}
+
+void EnvironmentManager::onFirstFrame() {
+  const bool future = Data::Config::DefaultWay == Enum::ChooseWay::Future;
+  eng::Material& sky = need(UsedSkybox, "UsedSkybox");
+  eng::Material& water = need(UsedWaterMat, "UsedWater");
+  sky.setColor("_SkyColor", future ? F_SkyColor : A_SkyColor);
+  sky.setColor("_EquatorColor", future ? F_EquatorColor : A_EquatorColor);
+  sky.setFloat("_EquatorHeight", future ? F_EquatorHeight : A_EquatorHeight);
+  water.setColor("_WaterColor", future ? F_WaterColor : A_WaterColor);
+  water.setColor("_RimColor", future ? F_RimColor : A_RimColor);
+  water.setColor("_DepthColor", future ? F_DepthColor : A_DepthColor);
+  water.setFloat("_RimMin", future ? F_RimMin : A_RimMin);
+  settings().fogColor = future ? FutureFog : AncientFog;
+  ReadBackSky();
+  ReadBackWater();
+  settings().skybox = UsedSkybox;
+}
+
+void EnvironmentManager::SetEnvironment(float progress) {
+  if (progress > 0.f) {
+    startRoutine(SkyboxColorLerp(&need(FutureSkyboxMat, "FutureSkyboxMat")));
+    startRoutine(WaterColorLerp(&need(FutureWaterMat, "FutureWater")));
+    startRoutine(FogColorLerp(FutureFog));
+  } else if (progress < 0.f) {
+    startRoutine(SkyboxColorLerp(&need(AncientSkyboxMat, "AncientSkyboxMat")));
+    startRoutine(WaterColorLerp(&need(AncientWaterMat, "AncientWater")));
+    startRoutine(FogColorLerp(AncientFog));
+  } else {
+    stopAllRoutines();
+  }
+}
+
+void EnvironmentManager::ReadBackSky() {
+  U_SkyColor = UsedSkybox->getColor("_SkyColor");
+  U_EquatorColor = UsedSkybox->getColor("_EquatorColor");
+  U_EquatorHeight = UsedSkybox->getFloat("_EquatorHeight");
+}
+
+void EnvironmentManager::ReadBackWater() {
+  U_WaterColor = UsedWaterMat->getColor("_WaterColor");
+  U_RimColor = UsedWaterMat->getColor("_RimColor");
+  U_DepthColor = UsedWaterMat->getColor("_DepthColor");
+  U_RimMin = UsedWaterMat->getFloat("_RimMin");
+}
+
+eng::Routine EnvironmentManager::SkyboxColorLerp(eng::Material* skyboxMat) {
+  const eng::Color SkyColor = skyboxMat->getColor("_SkyColor");
+  const eng::Color EquatorColor = skyboxMat->getColor("_EquatorColor");
+  const float EquatorHeight = skyboxMat->getFloat("_EquatorHeight");
+  eng::Material& sky = need(UsedSkybox, "UsedSkybox");
+  while (!(eng::approxEqual(U_SkyColor, SkyColor) && eng::approxEqual(U_EquatorColor, EquatorColor) &&
+           U_EquatorHeight == EquatorHeight)) {
+    const float t = eng::time::delta() * _time;
+    sky.setColor("_SkyColor", eng::lerp(U_SkyColor, SkyColor, t));
+    sky.setColor("_EquatorColor", eng::lerp(U_EquatorColor, EquatorColor, t));
+    sky.setFloat("_EquatorHeight", eng::lerp(U_EquatorHeight, EquatorHeight, t));
+    ReadBackSky();
+    co_await eng::nextFrame();
+  }
+}
+
+eng::Routine EnvironmentManager::WaterColorLerp(eng::Material* waterMat) {
+  const eng::Color WaterColor = waterMat->getColor("_WaterColor");
+  const eng::Color RimColor = waterMat->getColor("_RimColor");
+  const eng::Color DepthColor = waterMat->getColor("_DepthColor");
+  const float RimMin = waterMat->getFloat("_RimMin");
+  eng::Material& water = need(UsedWaterMat, "UsedWater");
+  while (!(eng::approxEqual(U_WaterColor, WaterColor) && eng::approxEqual(U_RimColor, RimColor) &&
+           eng::approxEqual(U_DepthColor, DepthColor) && U_RimMin == RimMin)) {
+    const float t = eng::time::delta() * _time;
+    water.setColor("_WaterColor", eng::lerp(U_WaterColor, WaterColor, t));
+    water.setColor("_RimColor", eng::lerp(U_RimColor, RimColor, t));
+    water.setColor("_DepthColor", eng::lerp(U_DepthColor, DepthColor, t));
+    water.setFloat("_RimMin", eng::lerp(U_RimMin, RimMin, t));
+    ReadBackWater();
+    co_await eng::nextFrame();
+  }
+}
+
+eng::Routine EnvironmentManager::FogColorLerp(eng::Color color) {
+  eng::RenderSettings& rs = settings();
+  while (!eng::approxEqual(rs.fogColor, color)) {
+    rs.fogColor = eng::lerp(rs.fogColor, color, eng::time::delta() * _time);
+    co_await eng::nextFrame();
+  }
+}
+
+}  // namespace Velquin::Manager
