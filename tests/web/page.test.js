@@ -49,6 +49,8 @@ for (const target of pages) {
       await page.waitForTimeout(500);  // a few frames, so errors of the running loop show too
       const info = await waitCanvasFits(page);
       await h.screenshot(page, `${target.name}-loaded`);
+      const firstFrameMs = await page.evaluate(() => window.velquin.firstFrameMs);
+      console.log(`${target.name}: page to first frame ${firstFrameMs} ms`);
       assert.deepEqual(record.errors, []);
       assert.deepEqual(record.failed, []);
       assert.deepEqual(record.foreign, []);
@@ -58,8 +60,6 @@ for (const target of pages) {
         640 * h.PHONE.deviceScaleFactor], 'drawing buffer at the device pixel ratio');
       const s = await h.state(page);
       assert.ok(s && s.frame > 0, 'the program answers velquin_state_json and steps frames');
-      const firstFrameMs = await page.evaluate(() => window.velquin.firstFrameMs);
-      console.log(`# ${target.name}: page to first frame ${firstFrameMs} ms`);
       await context.close();
     });
 
