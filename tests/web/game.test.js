@@ -25,7 +25,10 @@ const storedValue = (page, key) => page.evaluate((k) => {
   return name === undefined ? null : localStorage.getItem(name);
 }, key);
 
-describe('the game by touch', { skip: game ? false : 'game page not built yet' }, () => {
+const skip = !game ? 'game page not built yet'
+  : !game.hook ? 'the game page does not export velquin_state_json yet' : false;
+
+describe('the game by touch', { skip }, () => {
   let server;
   let browser;
   let context;

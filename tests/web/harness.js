@@ -136,12 +136,16 @@ async function screenshot(page, name) {
   return file;
 }
 
-// The page folders this run tests: the probe always, the game when it is built.
+// The page folders this run tests: the probe always, the game when it is built. `hook` tells
+// whether the program exports the test hook velquin_state_json (docs/web.md).
 function pages() {
   const list = [];
   for (const [name, env] of [['probe', 'VELQUIN_WEB_PROBE'], ['game', 'VELQUIN_WEB_SITE']]) {
     const dir = process.env[env];
-    if (dir && fs.existsSync(path.join(dir, 'velquin.js'))) list.push({ name, dir });
+    const js = dir && path.join(dir, 'velquin.js');
+    if (js && fs.existsSync(js)) {
+      list.push({ name, dir, hook: fs.readFileSync(js, 'utf8').includes('_velquin_state_json') });
+    }
   }
   return list;
 }

@@ -58,8 +58,10 @@ for (const target of pages) {
       assert.deepEqual([info.left, info.top, info.cssW, info.cssH], [0, 0, 360, 640]);
       assert.deepEqual([info.w, info.h], [360 * h.PHONE.deviceScaleFactor,
         640 * h.PHONE.deviceScaleFactor], 'drawing buffer at the device pixel ratio');
-      const s = await h.state(page);
-      assert.ok(s && s.frame > 0, 'the program answers velquin_state_json and steps frames');
+      if (target.hook) {
+        const s = await h.state(page);
+        assert.ok(s && s.frame > 0, 'the program answers velquin_state_json and steps frames');
+      }
       await context.close();
     });
 
@@ -109,7 +111,8 @@ for (const target of pages) {
       await context.close();
     });
 
-    it('reports the page hidden and shown again to the program', async () => {
+    it('reports the page hidden and shown again to the program',
+        { skip: target.hook ? false : 'no velquin_state_json to read it from' }, async () => {
       const context = await h.phoneContext(browser);
       const { page } = await h.openPage(context, server.url);
       await page.goto(server.url);

@@ -26,15 +26,15 @@ if [ "${VELQUIN_WEB_NO_BUILD:-0}" != 1 ]; then
 fi
 
 export VELQUIN_WEB_PROBE="$build/probe"
-# The game's page is tested once its program answers the test hook velquin_state_json (docs/web.md).
-export VELQUIN_WEB_SITE=""
-if grep -qs '_velquin_state_json' "$build/site/velquin.js"; then
-  export VELQUIN_WEB_SITE="$build/site"
-elif [ "${VELQUIN_WEB_REQUIRE_GAME:-0}" = 1 ]; then
-  echo "web tests: the game's page in $build/site is missing or lacks velquin_state_json" >&2
-  exit 1
-else
-  echo "web tests: game page not ready (no velquin_state_json in $build/site); game checks skipped"
+# The game's page gets the page checks as soon as it is built, the game checks once its program
+# answers the test hook velquin_state_json (docs/web.md).
+export VELQUIN_WEB_SITE="$build/site"
+if ! grep -qs '_velquin_state_json' "$build/site/velquin.js"; then
+  if [ "${VELQUIN_WEB_REQUIRE_GAME:-0}" = 1 ]; then
+    echo "web tests: the game's page in $build/site is missing or lacks velquin_state_json" >&2
+    exit 1
+  fi
+  echo "web tests: the game's page does not answer velquin_state_json yet; game checks skipped"
 fi
 export VELQUIN_WEB_OUT="${VELQUIN_WEB_OUT:-$build/test-output/web}"
 export NODE_PATH="$root/web/node_modules"
