@@ -10,10 +10,7 @@
 #include "game/foundation/enums.h"
 #include "game/foundation/singleton.h"
 
-#if __has_include("engine/platform/haptics.h")
 #include "engine/platform/haptics.h"
-#define VELQUIN_HAS_HAPTICS 1
-#endif
 
 namespace eng {
 class TrackFollower;
@@ -44,10 +41,8 @@ class GameManager : public Singleton<GameManager> {
   void ReachEnd();
   // Back to Wait for a new run; after a failure the rows are laid out again for the failed way.
   void Restart();
-#ifdef VELQUIN_HAS_HAPTICS
   // One haptic pulse of `kind`, when "VibratorEnable" reads 1.
   void HapticVibrator(eng::HapticKind kind);
-#endif
 
   // The follower carrying the runner and the runner, found at wake (null before).
   eng::TrackFollower* follower() const;

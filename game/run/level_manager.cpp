@@ -1,0 +1,23 @@
+#include "game/run/level_manager.h"
+
+#include "game/foundation/save_extend.h"
+#include "game/run/game_manager.h"
+#include "game/world/object_pool.h"
+#include "game/world/scene_manager.h"
+
+namespace Velquin::Manager {
+
+void LevelManager::onWake() {
+  Singleton<LevelManager>::onWake();
+  curLevel_ = Util::Tools::SaveExtend::Get<int>(VLQLevel, Util::Tools::SaveExtend::kInt);
+}
+
+void LevelManager::Completed() {
+  curLevel_ = curLevel_ + 1;
+  Util::Tools::SaveExtend::Save<int>(curLevel_, VLQLevel);
+  GameManager::Instance()->Restart();
+  SceneManager::Instance()->InitScene();
+  ObjectPool::Instance()->DestoryAll();
+}
+
+}  // namespace Velquin::Manager

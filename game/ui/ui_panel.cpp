@@ -1,0 +1,39 @@
+#include "game/ui/ui_panel.h"
+
+#include <algorithm>
+
+#include "game/ui/ui_manager.h"
+
+namespace Velquin::UI {
+
+void UIPanel::Show(bool active) { object().setActive(active); }
+
+void UIPanel::InvokeUIEvent(const Velquin::Callback& action) {
+  // Handlers added while the event runs wait for the next notification.
+  const size_t count = UIEvent.size();
+  for (size_t i = 0; i < count && i < UIEvent.size(); ++i) UIEvent[i].second(action);
+}
+
+UIPanel::UIEventToken UIPanel::AddUIEvent(UIEventHandler handler) {
+  const UIEventToken token = nextToken_++;
+  UIEvent.emplace_back(token, std::move(handler));
+  return token;
+}
+
+void UIPanel::RemoveUIEvent(UIEventToken token) {
+  auto it = std::find_if(UIEvent.begin(), UIEvent.end(),
+                         [token](const auto& e) { return e.first == token; });
+  if (it != UIEvent.end()) UIEvent.erase(it);
+}
+
+void UIPanel::Switch(Enum::UIState target, float dur) {
+  startRoutine(Manager::UIManager::Instance()->Switch(target, dur));
+}
+
+void UIPanel::AddUI(Enum::UIState state, UIPanel* panel) {
+  Manager::UIManager::Instance()->AddUI(state, panel);
+}
+
+void UIPanel::RemoveUI(Enum::UIState state) { Manager::UIManager::Instance()->RemoveUI(state); }
+
+}  // namespace Velquin::UI
