@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "app/options.h"
+#ifdef VELQUIN_HAVE_RENDER
+#include "app/render_app.h"
+#endif
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -36,5 +39,24 @@ int main(int argc, char** argv) {
   }
   if (options->seed) eng::random::seed(*options->seed);
   eng::Prefs::get().open(std::make_unique<eng::FilePrefsBackend>(eng::resolvePrefsPath(options->prefs)));
+#ifdef VELQUIN_HAVE_RENDER
+  // Pictures are drawn in a window (--window, and always in the browser) or, headless, when a
+  // screenshot is asked for; a plain headless run needs no GL at all.
+#ifdef __EMSCRIPTEN__
+  const bool rendered = true;
+#else
+  const bool rendered = options->window || !options->screenshot.empty();
+#endif
+  if (rendered) {
+    static eng::World world;  // outlives main() on the web, where the browser drives the frames
+    app::RenderRun run;
+    run.headless = options->headless;
+    run.frames = options->frames;
+    run.width = options->width;
+    run.height = options->height;
+    run.screenshot = options->screenshot;
+    return app::runRendered(world, run);
+  }
+#endif
   return runHeadless(*options);
 }

@@ -11,7 +11,7 @@
 namespace eng::backend {
 
 // Keys the backends translate; letters and digits keep their ASCII code ('A'..'Z', '0'..'9').
-enum Key : int {
+enum KeyCode : int {
   kKeyUnknown = 0,
   kKeySpace = ' ',
   kKeyEscape = 256,
