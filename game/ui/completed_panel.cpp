@@ -1,0 +1,27 @@
+#include "game/ui/completed_panel.h"
+
+#include "game/run/level_manager.h"
+#include "game/ui/panel_lookup.h"
+#include "game/ui/ui_manager.h"
+
+namespace Velquin::UI {
+
+void CompletedPanel::onWake() {
+  Show(false);
+  AddUI(Enum::UIState::Completed, this);
+  ClaimBtn = &detail::ComponentAt<eng::Button>(object(), "ClaimBtn", "Button");
+}
+
+void CompletedPanel::onFirstFrame() {
+  ClaimBtn->addListener([this] { ClaimAction(); });
+}
+
+void CompletedPanel::ClaimAction() {
+  // The wallet acts only while Completed is current, so it is told before the switch.
+  Manager::UIManager::Instance()->Notify(Enum::UIState::Global, Velquin::Callback());
+  Switch(Enum::UIState::Main, 0.f);
+  Manager::LevelManager::Instance()->Completed();
+  Manager::UIManager::Instance()->UpdateUIData();
+}
+
+}  // namespace Velquin::UI

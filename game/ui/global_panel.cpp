@@ -1,0 +1,102 @@
+#include "game/ui/global_panel.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/tween/tween.h"
+#include "game/foundation/extend.h"
+#include "game/foundation/save_extend.h"
+#include "game/player/battle_manager.h"
+#include "game/player/player_behaviour.h"
+#include "game/ui/panel_lookup.h"
+#include "game/ui/ui_manager.h"
+#include "game/world/object_pool.h"
+
+namespace Velquin::UI {
+namespace {
+
+using Enum::UIState;
+using Util::Tools::Extend;
+
+std::string Short(int value) { return Extend::ShortNumStr(std::to_string(value)); }
+
+}  // namespace
+
+void GlobalPanel::onWake() {
+  Show(true);
+  AddUI(UIState::Global, this);
+  const eng::Object& self = object();
+  image = &detail::ChildAt(self, "CoinBg/Image");
+  Value = &detail::ComponentAt<eng::Text>(self, "CoinBg/Value", "Text");
+  CreateCoinPoint = &detail::ChildAt(self, "CreateCoinPoint");
+  Claim = &detail::ComponentAt<eng::Text>(self, "Claim", "Text");
+}
+
+void GlobalPanel::onFirstFrame() {
+  AddUIEvent([this](const Velquin::Callback& cb) { Collect(cb); });
+  player = Manager::BattleManager::Instance()->player;
+  Value->text = Short(player->Coin);
+  Claim->object().setActive(false);
+}
+
+void GlobalPanel::UpdateUI() {
+  const UIState cur = Manager::UIManager::Instance()->curState;
+  if (cur == UIState::Main || cur == UIState::Completed) Value->text = Short(player->Coin);
+  if (cur == UIState::Completed) {
+    Claim->text = "x" + Short(Manager::BattleManager::Instance()->HitCoin);
+    Claim->object().setActive(true);
+  } else {
+    Claim->object().setActive(false);
+  }
+}
+
+void GlobalPanel::Collect(const Velquin::Callback& callback) {
+  if (Manager::UIManager::Instance()->curState != UIState::Completed) return;
+  const int hit = Manager::BattleManager::Instance()->HitCoin;
+  const int count = hit < kMaxCoinIcons ? hit : kMaxCoinIcons;
+  startRoutine(CreateCoin(count, [this, callback] {
+    Credit();
+    Velquin::Invoke(callback);
+  }));
+}
+
+void GlobalPanel::Credit() {
+  player->Coin += Manager::BattleManager::Instance()->HitCoin;
+  Util::Tools::SaveExtend::Save(player->Coin, "VLQCoin");
+  Value->text = Short(player->Coin);
+}
+
+eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
+  std::vector<eng::Ref<eng::Object>> coinList;
+  coinList.reserve(static_cast<size_t>(std::max(count, 0)));
+  int i = 0;
+  while (i < count) {
+    // A pool that cannot make an icon has logged why; the claim goes on without that icon so
+    // the coins are still credited.
+    if (eng::Object* coin = Manager::ObjectPool::Instance()->CreateGameObject(Coin.get())) {
+      Extend::SetParent(coin, CreateCoinPoint.get());
+      coin->setLocalScale({1.f, 1.f, 1.f});
+      coinList.emplace_back(coin);
+      coin->setLocalPosition({0.f, 0.f, 0.f});
+      const eng::Vec2 q = Extend::RangeUIPos(CreateCoinPoint->localPosition());
+      eng::tween::localMoveTo(coin, {q.x, q.y, 0.f}, 0.5f);
+    }
+    co_await eng::nextFrame();
+    ++i;
+  }
+  for (const eng::Ref<eng::Object>& ref : coinList) {
+    if (eng::Object* coin = ref.get()) {
+      eng::tween::moveTo(coin, image->position(), 1.f).onComplete([ref] {
+        if (eng::Object* landed = ref.get()) Manager::ObjectPool::Instance()->DestoryGameObject(landed);
+      });
+    }
+    co_await eng::waitSeconds(0.0025f);
+  }
+  if (!callback) co_return;
+  co_await eng::waitSeconds(0.5f);
+  callback();
+}
+
+}  // namespace Velquin::UI

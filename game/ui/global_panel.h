@@ -1,0 +1,52 @@
+// The wallet overlay (UIState::Global): always shown, never switched. It shows the runner's coin
+// balance in short form and, while the completed panel is current, the amount to claim. Notified
+// while Completed, it flies up to 200 coin icons from the pool to the wallet icon (one made per
+// frame, then one taking off per frame) and credits the whole amount won, saved under "VLQCoin".
+#pragma once
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/ui/text.h"
+#include "game/ui/ui_panel.h"
+
+namespace Velquin::Behaviour {
+class PlayerBehaviour;
+}
+
+namespace Velquin::UI {
+
+class GlobalPanel : public UIPanel {
+ public:
+  ENG_COMPONENT(GlobalPanel)
+
+  // Most coin icons flown per claim; the credit is always the whole amount.
+  static constexpr int kMaxCoinIcons = 200;
+
+  // Set with the scene: the template of one flying coin icon (instances come from the pool).
+  eng::Ref<eng::Object> Coin;
+
+  void onWake() override;
+  void onFirstFrame() override;
+
+  // Balance in Main and Completed; the claim label only in Completed.
+  void UpdateUI() override;
+  // The notification handler: only while the current key is Completed, the claim (the callback
+  // runs after the credit); otherwise nothing, and the callback is not called.
+  void Collect(const Velquin::Callback& callback);
+
+  void remapRefs(const eng::RefRemap& r) override { r(Coin); }
+
+ private:
+  // The coin routine, not started: makes `count` icons one per frame, flies them one per frame,
+  // then, when `callback` is set, waits 0.5 s and calls it.
+  eng::Routine CreateCoin(int count, Velquin::Callback callback);
+  void Credit();
+
+  eng::Ref<Velquin::Behaviour::PlayerBehaviour> player;
+  eng::Ref<eng::Object> image;            // the wallet's coin icon, where the coins land
+  eng::Ref<eng::Text> Value;              // the balance label
+  eng::Ref<eng::Object> CreateCoinPoint;  // spawn point and parent of the flying coins
+  eng::Ref<eng::Text> Claim;              // the amount to claim
+};
+
+}  // namespace Velquin::UI
