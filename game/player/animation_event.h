@@ -6,13 +6,17 @@
 
 #include <string>
 
+#include "engine/anim/animation_event.h"
 #include "engine/core/behaviour.h"
 
-class AnimationEvent : public eng::Behaviour {
+class AnimationEvent : public eng::Behaviour, public eng::AnimationEventReceiver {
  public:
   ENG_COMPONENT(AnimationEvent)
 
   void GetDamager(const std::string& name);
   void Attack();
   void IsAnim(int isAnim);
+
+  // The clip events by name: "GetDamager" (text), "Attack" (none), "IsAnim" (int).
+  bool onAnimationEvent(std::string_view function, const eng::AnimationEventArg& arg) override;
 };
