@@ -134,7 +134,9 @@ void QuadBatch::addText(std::string_view text, const TextStyle& style, const Vec
   pack(style.outlineColor, outline);
   const float invW = 1.f / float(font.width), invH = 1.f / float(font.height);
   // Baseline of the first line, measured up from the origin.
-  float baseline = block.height * (1.f - style.verticalPivot) - font.ascent * unit;
+  const float step = style.size * style.lineSpacing;
+  const float blockHeight = style.size + step * float(block.lines - 1);
+  float baseline = blockHeight * (1.f - style.verticalPivot) - font.ascent * unit;
   size_t lineStart = 0;
   while (lineStart <= text.size()) {
     size_t lineEnd = text.find('\n', lineStart);
@@ -163,7 +165,7 @@ void QuadBatch::addText(std::string_view text, const TextStyle& style, const Vec
       }
       pen += g->advance * unit;
     }
-    baseline -= style.size;
+    baseline -= step;
     lineStart = lineEnd + 1;
   }
 }

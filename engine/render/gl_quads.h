@@ -23,6 +23,7 @@ struct TextStyle {
   TextAlign align = TextAlign::Center;
   // Vertical placement of the origin: 0.5 = middle of the text block, 1 = its top, 0 its bottom.
   float verticalPivot = 0.5f;
+  float lineSpacing = 1.f;  // baseline step as a factor of size
 };
 
 class QuadBatch {

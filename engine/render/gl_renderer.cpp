@@ -17,12 +17,19 @@
 #include "engine/render/gl_quads.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/gl_shaders.h"
+#include "engine/render/gl_sprites.h"
 #include "engine/render/gl_target.h"
 #include "engine/render/label3d.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/screen_capture.h"
+#include "engine/fx/particle_effect.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "engine/ui/ui_service.h"
 
 namespace eng::render {
 namespace {
@@ -99,6 +106,7 @@ struct Renderer::Impl {
   size_t instanceCapacity = 0;  // bytes
   GLuint fontTexture = 0, whiteTexture = 0;
   QuadBatch quads;
+  SpriteTextures sprites;
   std::unordered_map<uint32_t, GpuMesh> meshes;
   uint64_t frame = 0;
 
@@ -455,6 +463,102 @@ struct Renderer::Impl {
     glDepthMask(GL_TRUE);
   }
 
+  // Camera-facing quads of every live particle, depth-tested against the scene.
+  void drawParticles(World& world, const Mat4& viewProj, const SceneUniforms& s,
+                     const Object& cam) {
+    const FxService* fx = world.findService<FxService>();
+    if (!fx) return;
+    quads.clear();
+    const Vec3 right = cam.right(), up = cam.up();
+    const GLuint dot = sprites.particleDot();
+    for (const ParticleEffect* e : fx->effects()) {
+      if (!e->owner() || !e->object().activeInHierarchy()) continue;
+      const Particle* p = e->particles();
+      for (int i = 0; i < e->particleCount(); ++i) {
+        const float half = p[i].size * 0.5f;
+        quads.addQuad(p[i].position - (right + up) * half, right * p[i].size, up * p[i].size,
+                      Vec2(0, 1), Vec2(1, 0), p[i].color, dot);
+      }
+    }
+    drawQuads(viewProj, s, true);
+  }
+
+  void addImage(const Image& image, const UIRect& rect) {
+    Vec3 c[4];  // bottom-left, top-left, top-right, bottom-right
+    rect.worldCorners(c);
+    float u0 = 0.f, u1 = 1.f;
+    if (image.fill == ImageFill::Horizontal) {
+      const float f = image.fillAmount();
+      if (f <= 0.f) return;
+      if (image.fillOrigin == FillOrigin::Left) {
+        u1 = f;
+      } else {
+        u0 = 1.f - f;
+      }
+    }
+    const Vec3 bl = glm::mix(c[0], c[3], u0), br = glm::mix(c[0], c[3], u1);
+    const Vec3 tl = glm::mix(c[1], c[2], u0);
+    Color flat;
+    const GLuint tex = sprites.textureFor(image.sprite, flat);
+    const Color tint{image.color.r * flat.r, image.color.g * flat.g, image.color.b * flat.b,
+                     image.color.a * flat.a};
+    if (tint.a <= 0.f) return;
+    // Sprite rows run top down: v = 1 at the bottom edge.
+    quads.addQuad(bl, br - bl, tl - bl, Vec2(u0, 1.f), Vec2(u1, 0.f), tint, tex);
+  }
+
+  void addUiText(const Text& text, const UIRect& rect) {
+    if (text.text.empty()) return;
+    const Object& o = rect.object();
+    const Material& m = *text.material();
+    const Color face = m.colorAt(0);
+    TextStyle style;
+    style.size = text.fontSize;
+    style.lineSpacing = text.lineSpacing;
+    style.color = Color{text.color.r * face.r, text.color.g * face.g, text.color.b * face.b,
+                        text.color.a * face.a};
+    if (style.color.a <= 0.f) return;
+    style.outlineColor = m.colorAt(1);
+    style.outlineColor.a *= text.color.a;
+    style.outlineWidth = m.floatAt(2);
+    const Vec2 min = rect.localMin(), size = rect.size();
+    float x = min.x + size.x * 0.5f, y = min.y + size.y * 0.5f;
+    switch (text.hAlign) {
+      case TextHAlign::Left: style.align = TextAlign::Left; x = min.x; break;
+      case TextHAlign::Center: style.align = TextAlign::Center; break;
+      case TextHAlign::Right: style.align = TextAlign::Right; x = min.x + size.x; break;
+    }
+    switch (text.vAlign) {
+      case TextVAlign::Top: style.verticalPivot = 1.f; y = min.y + size.y; break;
+      case TextVAlign::Middle: style.verticalPivot = 0.5f; break;
+      case TextVAlign::Bottom: style.verticalPivot = 0.f; y = min.y; break;
+    }
+    const Vec3 scale = o.lossyScale();
+    if (scale.x == 0.f || scale.y == 0.f) return;
+    quads.addText(text.text, style, o.transformPoint(Vec3(x, y, 0.f)), o.right() * scale.x,
+                  o.up() * scale.y);
+  }
+
+  // The interface layer in screen pixels over the finished 3D frame.
+  void drawInterface(World& world, int width, int height) {
+    UIService* ui = world.findService<UIService>();
+    if (!ui) return;
+    ui->prepareDraw();
+    quads.clear();
+    for (const UIDrawItem& item : ui->drawList()) {
+      if (!item.rect) continue;
+      if (item.image) {
+        addImage(*item.image, *item.rect);
+      } else if (item.text) {
+        addUiText(*item.text, *item.rect);
+      }
+    }
+    stats.glyphs += int(quads.quadCount());
+    SceneUniforms none;
+    const Mat4 ortho = glm::ortho(0.f, float(width), 0.f, float(height), -1.f, 1.f);
+    drawQuads(ortho, none, false);
+  }
+
   void drawOverlay(int width, int height) {
     if (!overlay) return;
     quads.clear();
@@ -490,7 +594,10 @@ void Renderer::render(World& world, int width, int height) {
   if (!r.ready || !r.target.ensure(width, height)) return;
   r.stats = FrameStats{};
   ++r.frame;
-  if (r.frame % 600 == 0) r.purgeMeshes();
+  if (r.frame % 600 == 0) {
+    r.purgeMeshes();
+    r.sprites.purge();
+  }
   r.target.bind();
 
   const RenderSettings* settings = world.findService<RenderSettings>();
@@ -530,7 +637,9 @@ void Renderer::render(World& world, int width, int height) {
     r.drawSky(sky, viewProj, s.camPos);
     r.drawTransparent(viewProj, s);
     r.drawLabels(viewProj, s, camObj);
+    r.drawParticles(world, viewProj, s, camObj);
   }
+  r.drawInterface(world, width, height);
   r.drawOverlay(width, height);
   glBindVertexArray(0);
 
