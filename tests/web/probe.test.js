@@ -116,11 +116,12 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
     assert.equal(await page.isVisible('#loading'), false);
   });
 
-  it('runs C++20 coroutines and exceptions as built', async () => {
+  it('runs C++20 coroutines, exceptions and float text conversions as built', async () => {
     await fresh();
     await page.waitForTimeout(200);
     const s = await h.state(page);
     assert.equal(s.exceptionCaught, true);
+    assert.equal(s.charconvFault, '');
     // Its first step runs inside the call that starts it, then one step per frame.
     assert.equal(s.routineTicks, s.frame + 1);
   });

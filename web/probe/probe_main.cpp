@@ -6,7 +6,9 @@
 #include <GLES3/gl3.h>
 #include <emscripten.h>
 
+#include <charconv>
 #include <coroutine>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -58,6 +60,7 @@ struct ProbeState {
   int launches = 0;
   int vibrations = 0;
   bool exceptionCaught = false;
+  std::string charconvFault;  // empty when the float conversions behave as the standard says
   std::string json;
 };
 
@@ -109,6 +112,42 @@ int readLaunches() {
   }
 }
 
+// The toolchain's float to_chars/from_chars come from web/compat/charconv; a few cases that
+// matter to saved and recorded numbers. Returns the first fault, empty when all hold.
+std::string checkCharconv() {
+  for (float v : {0.1f, -2.5f, 1e6f, 123456.7f, 3.4028235e38f, 1e-45f, 0.3333333f}) {
+    char buf[32];
+    const auto out = std::to_chars(buf, buf + sizeof buf, v);
+    float back = 0;
+    const auto in = std::from_chars(buf, out.ptr, back);
+    if (out.ec != std::errc() || in.ec != std::errc() || in.ptr != out.ptr ||
+        std::memcmp(&v, &back, sizeof v) != 0) {
+      return "round trip of " + std::string(buf, out.ptr);
+    }
+  }
+  struct Case {
+    const char* text;
+    std::errc ec;
+    int used;
+  };
+  const Case cases[] = {{"+1", std::errc::invalid_argument, 0},
+                        {" 1", std::errc::invalid_argument, 0},
+                        {"abc", std::errc::invalid_argument, 0},
+                        {"1e999", std::errc::result_out_of_range, 5},
+                        {"3.25junk", std::errc(), 4},
+                        {"0x10", std::errc(), 1}};
+  for (const Case& c : cases) {
+    float v = 0;
+    const auto r = std::from_chars(c.text, c.text + std::strlen(c.text), v);
+    if (r.ec != c.ec || r.ptr - c.text != c.used) return std::string("reading ") + c.text;
+  }
+  char tiny[3];
+  if (std::to_chars(tiny, tiny + sizeof tiny, 0.125f).ec != std::errc::value_too_large) {
+    return "a short buffer";
+  }
+  return {};
+}
+
 std::unique_ptr<eng::backend::Backend> g_backend;
 ProbeSink g_sink;
 
@@ -131,15 +170,16 @@ bool frame() {
 // valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* velquin_state_json() {
   const ProbeState& s = g_state;
-  char buf[640];
+  char buf[768];
   std::snprintf(buf, sizeof buf,
                 "{\"program\":\"probe\",\"frame\":%ld,\"routineTicks\":%ld,\"paused\":%s,"
                 "\"hiddenChanges\":%d,\"pointer\":{\"downs\":%d,\"moves\":%d,\"ups\":%d,"
                 "\"x\":%.2f,\"y\":%.2f,\"id\":%d},\"width\":%d,\"height\":%d,\"resizes\":%d,"
-                "\"launches\":%d,\"vibrations\":%d,\"exceptionCaught\":%s}",
+                "\"launches\":%d,\"vibrations\":%d,\"exceptionCaught\":%s,\"charconvFault\":\"%s\"}",
                 s.frame, s.routineTicks, s.hidden ? "true" : "false", s.hiddenChanges, s.downs,
                 s.moves, s.ups, double(s.lastX), double(s.lastY), s.lastId, s.width, s.height,
-                s.resizes, s.launches, s.vibrations, s.exceptionCaught ? "true" : "false");
+                s.resizes, s.launches, s.vibrations, s.exceptionCaught ? "true" : "false",
+                s.charconvFault.c_str());
   g_state.json = buf;
   return g_state.json.c_str();
 }
@@ -150,6 +190,7 @@ int main() {
   } catch (const std::runtime_error&) {
     g_state.exceptionCaught = true;
   }
+  g_state.charconvFault = checkCharconv();
   g_backend = eng::backend::makeWebBackend();
   if (!g_backend->open({})) return 1;
   g_state.width = g_backend->width();
