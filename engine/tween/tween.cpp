@@ -150,8 +150,9 @@ int TweenSystem::killAll(const ObjectId& owner) {
 void TweenSystem::onPhase(Phase phase, float dt) {
   if (phase != Phase::Tweens) return;
   inPhase_ = true;
-  // Index loop: callbacks may append tweens, which then start in this same phase.
-  for (size_t i = 0; i < running_.size(); ++i) {
+  // Tweens made by callbacks during this phase are appended and start in the next frame's phase.
+  const size_t count = running_.size();
+  for (size_t i = 0; i < count; ++i) {
     const Entry e = running_[i];
     if (at(e.index).generation != e.generation) continue;  // killed
     advance(e.index, dt);

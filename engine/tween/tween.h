@@ -2,11 +2,12 @@
 // duration in seconds of game time (scaled by the time scale), stepped in the frame's tween phase.
 //
 // Guarantees:
-// - A tween starts playing at the first tween phase after its creation, once its delay is over
-//   (the same frame when it is made before the tween phase, e.g. in an update or a routine; made
-//   inside another tween's callback, it starts in that same phase). Starting means: its start
-//   value is read, its on-play callback runs, and then it takes its first step. So a tween made
-//   with no delay has run its on-play callback before it first moves anything.
+// - A tween starts playing at the first tween phase after its creation, once its delay is over:
+//   the same frame when it is made before the tween phase (in an update or a routine), the next
+//   frame when it is made during it (inside another tween's callback) or later in the frame.
+//   Starting means: its start value is read, its on-play callback runs, and then it takes its
+//   first step. So a tween made with no delay has run its on-play callback before it first moves
+//   anything, and the setters below (called right after creation) are in place by then.
 // - Tweens step in the order they were made; two tweens on the same value both run, and the one
 //   made later writes last.
 // - The last step of a leg sets the end value exactly; on-complete runs after the last leg.
