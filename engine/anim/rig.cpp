@@ -8,9 +8,16 @@
 namespace eng {
 
 CharacterRig::CharacterRig(const CharacterRig& o)
-    : Behaviour(o), partPaths(o.partPaths), gravity(o.gravity), damping(o.damping),
-      muscleStrength(o.muscleStrength), mappingWeight(o.mappingWeight), pinWeight(o.pinWeight),
-      muscleWeight(o.muscleWeight), pinPower(o.pinPower),
+    : Behaviour(o),
+      partPaths(o.partPaths),
+      gravity(o.gravity),
+      damping(o.damping),
+      muscleStrength(o.muscleStrength),
+      groundAtRoot(o.groundAtRoot),
+      mappingWeight(o.mappingWeight),
+      pinWeight(o.pinWeight),
+      muscleWeight(o.muscleWeight),
+      pinPower(o.pinPower),
       pinDistanceFalloff(o.pinDistanceFalloff) {}
 
 CharacterRig::~CharacterRig() {
@@ -18,7 +25,9 @@ CharacterRig::~CharacterRig() {
     object().world().service<RigService>().remove(this);
 }
 
-Object* CharacterRig::part(size_t i) const { return i < parts_.size() ? parts_[i].object.get() : nullptr; }
+Object* CharacterRig::part(size_t i) const {
+  return i < parts_.size() ? parts_[i].object.get() : nullptr;
+}
 
 void CharacterRig::onWake() {
   resolveParts();
@@ -90,6 +99,7 @@ void CharacterRig::simulate(float dt) {
       pt.v = Vec3{0.f};
     }
     simulating_ = true;
+    groundY_ = rootPos.y;
   }
   for (Part& pt : parts_) {
     const Vec3 anchorTarget = pt.parent >= 0 ? parts_[size_t(pt.parent)].target : rootPos;
@@ -117,12 +127,12 @@ void CharacterRig::simulate(float dt) {
       const Vec3 before = pt.p;
       pt.v += acc * h;
       pt.p += pt.v * h;
+      // Joints hold the parts together but do not prop them up: a part may come closer to its
+      // anchor (the body folds) but never further than its animated distance.
       const Vec3 d = pt.p - anchor;
       const float len = glm::length(d);
-      if (len > 1e-6f)
-        pt.p = anchor + d * (pt.rest / len);
-      else
-        pt.p = anchor + (pt.target - anchorTarget);
+      if (len > pt.rest && len > 1e-6f) pt.p = anchor + d * (pt.rest / len);
+      if (groundAtRoot && pt.p.y < groundY_) pt.p.y = groundY_;
       pt.v = (pt.p - before) / h;
     }
   }

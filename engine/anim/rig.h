@@ -7,10 +7,11 @@
 //   muscleWeight   0..1  how firmly each part keeps its animated offset from its parent part;
 //   pinPower       >=0   strength of the pins below full weight (per second squared, x pinWeight);
 //   pinDistanceFalloff   pins weaken with distance d from their target: factor 1 / (1 + f * d).
-// Parts hang from their parent part (or from the rig's object) at their animated distance, so a
-// limp body keeps its proportions and slumps and swings as the rig's object is moved. Stepped by
-// the world's RigService in Phase::Effects (after the animation controllers) with game time;
-// only part positions are changed (their rotations stay animated).
+// Parts are held to their parent part (or to the rig's object) by joints that allow folding but
+// no stretching beyond the animated distance, and stay above the ground the body stood on when it
+// went limp: a limp body sags to the ground and trails and swings as the rig's object is moved.
+// Stepped by the world's RigService in Phase::Effects (after the animation controllers) with game
+// time; only part positions are changed (their rotations stay animated).
 #pragma once
 
 #include <string>
@@ -32,9 +33,12 @@ class CharacterRig : public Behaviour {
 
   // Set with the scene: body parts as name paths under the rig's object, parents before children.
   std::vector<std::string> partPaths;
-  float gravity = 9.81f;    // world units per second squared, along world -y
-  float damping = 2.f;      // per second, slows the swinging of limp parts
-  float muscleStrength = 10.f;  // per second squared at muscle weight 1
+  float gravity = 9.81f;        // world units per second squared, along world -y
+  float damping = 2.f;          // per second, slows the swinging of limp parts
+  float muscleStrength = 20.f;  // per second squared at muscle weight 1
+  // Limp parts never sink below the height the rig's object had when the body went limp (the
+  // ground it stood on); while the object is carried through the air they hang freely above it.
+  bool groundAtRoot = true;
 
   float mappingWeight = 0.f;
   float pinWeight = 1.f;
@@ -63,16 +67,17 @@ class CharacterRig : public Behaviour {
  private:
   struct Part {
     Ref<Object> object;
-    int parent = -1;           // index of the parent part, -1: hangs from the rig's object
-    Vec3 animLocal{0.f};       // the animation's local position of the part
-    Vec3 written{0.f};         // local position the rig last wrote
+    int parent = -1;      // index of the parent part, -1: hangs from the rig's object
+    Vec3 animLocal{0.f};  // the animation's local position of the part
+    Vec3 written{0.f};    // local position the rig last wrote
     bool hasWritten = false;
-    Vec3 target{0.f};          // animated world position this frame
-    Vec3 p{0.f}, v{0.f};       // simulated world position and velocity
-    float rest = 0.f;          // animated distance from its anchor this frame
+    Vec3 target{0.f};     // animated world position this frame
+    Vec3 p{0.f}, v{0.f};  // simulated world position and velocity
+    float rest = 0.f;     // animated distance from its anchor this frame
   };
   std::vector<Part> parts_;
   bool simulating_ = false;
+  float groundY_ = 0.f;
   bool registered_ = false;
 };
 

@@ -16,12 +16,25 @@ uint64_t nextSeed() {
 }  // namespace
 
 ParticleEffect::ParticleEffect(const ParticleEffect& o)
-    : Behaviour(o), burstCount(o.burstCount), rate(o.rate), duration(o.duration),
-      looping(o.looping), lifetime(o.lifetime), lifetimeSpread(o.lifetimeSpread),
-      startSpeed(o.startSpeed), speedSpread(o.speedSpread), spreadAngle(o.spreadAngle),
-      emitRadius(o.emitRadius), startSize(o.startSize), endSizeFactor(o.endSizeFactor),
-      gravity(o.gravity), endAlpha(o.endAlpha), maxParticles(o.maxParticles),
-      playOnWake(o.playOnWake), worldSpace(o.worldSpace), startColor_(o.startColor_) {}
+    : Behaviour(o),
+      burstCount(o.burstCount),
+      rate(o.rate),
+      duration(o.duration),
+      looping(o.looping),
+      lifetime(o.lifetime),
+      lifetimeSpread(o.lifetimeSpread),
+      startSpeed(o.startSpeed),
+      speedSpread(o.speedSpread),
+      spreadAngle(o.spreadAngle),
+      emitRadius(o.emitRadius),
+      startSize(o.startSize),
+      endSizeFactor(o.endSizeFactor),
+      gravity(o.gravity),
+      endAlpha(o.endAlpha),
+      maxParticles(o.maxParticles),
+      playOnWake(o.playOnWake),
+      worldSpace(o.worldSpace),
+      startColor_(o.startColor_) {}
 
 ParticleEffect::~ParticleEffect() {
   if (registered_ && owner() && !object().world().tearingDown())
@@ -144,10 +157,17 @@ void ParticleEffect::simulate(float dt) {
       emitDebt_ -= float(n);
       emit(n);
     }
+    if (looping && duration > 0.f && elapsed_ > duration) {
+      // Each loop starts with the burst again.
+      elapsed_ = std::fmod(elapsed_, duration);
+      emit(burstCount);
+    }
     if (!looping && elapsed_ > duration) playing_ = false;
-    if (looping && elapsed_ > duration && duration > 0.f) elapsed_ = std::fmod(elapsed_, duration);
   }
-  if (count_ == 0) return;
+  if (count_ == 0) {
+    if (playing_ && !looping && rate <= 0.f) playing_ = false;
+    return;
+  }
   const Mat4 m = object().worldMatrix();
   const Quat invRot = glm::inverse(object().rotation());
   const Vec3 g{0.f, -gravity, 0.f};
@@ -172,6 +192,8 @@ void ParticleEffect::simulate(float dt) {
     p.color.a = p.startAlpha * (1.f + (endAlpha - 1.f) * t);
     ++i;
   }
+  // A burst-only effect is over once its particles are.
+  if (playing_ && !looping && rate <= 0.f && count_ == 0) playing_ = false;
 }
 
 // ---- FxService --------------------------------------------------------------------------------

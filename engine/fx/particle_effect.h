@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
-#include "engine/core/world.h"
 #include "engine/core/math.h"
+#include "engine/core/world.h"
 
 namespace eng {
 
@@ -25,7 +25,7 @@ struct Particle {
   float age = 0.f;     // seconds since emission
   float lifetime = 1.f;
   float startAlpha = 1.f;  // alpha at emission; fades to startAlpha * endAlpha
-  Vec3 local{0.f};     // position in the effect's own frame (local simulation only)
+  Vec3 local{0.f};         // position in the effect's own frame (local simulation only)
 };
 
 class ParticleEffect : public Behaviour {
@@ -37,22 +37,22 @@ class ParticleEffect : public Behaviour {
   ENG_COMPONENT(ParticleEffect)
 
   // ---- emitter settings (set with the scene) ------------------------------------------------
-  int burstCount = 12;        // particles emitted at once by play()
-  float rate = 0.f;           // particles per second while emitting (0: burst only)
-  float duration = 1.f;       // seconds of emission after play(); looping restarts it
+  int burstCount = 12;   // particles emitted at once by play()
+  float rate = 0.f;      // particles per second while emitting (0: burst only)
+  float duration = 1.f;  // seconds of emission after play(); the period of a loop
   bool looping = false;
-  float lifetime = 1.f;       // seconds each particle lives
-  float lifetimeSpread = 0.f; // +- fraction of lifetime drawn per particle (0..1)
-  float startSpeed = 2.f;     // world units per second
-  float speedSpread = 0.25f;  // +- fraction of startSpeed drawn per particle (0..1)
-  float spreadAngle = 180.f;  // degrees around the object's +y: 0 = straight up, 180 = all ways
-  float emitRadius = 0.f;     // particles start at random points within this sphere
-  float startSize = 0.2f;     // world units
-  float endSizeFactor = 1.f;  // size at the end of life, as a factor of startSize
-  float gravity = 0.f;        // world units per second squared, pulling along world -y
-  float endAlpha = 0.f;       // alpha factor at the end of life (1 keeps the start alpha)
-  int maxParticles = 64;      // capacity of the particle array
-  bool playOnWake = false;    // start playing when the object first wakes
+  float lifetime = 1.f;        // seconds each particle lives
+  float lifetimeSpread = 0.f;  // +- fraction of lifetime drawn per particle (0..1)
+  float startSpeed = 2.f;      // world units per second
+  float speedSpread = 0.25f;   // +- fraction of startSpeed drawn per particle (0..1)
+  float spreadAngle = 180.f;   // degrees around the object's +y: 0 = straight up, 180 = all ways
+  float emitRadius = 0.f;      // particles start at random points within this sphere
+  float startSize = 0.2f;      // world units
+  float endSizeFactor = 1.f;   // size at the end of life, as a factor of startSize
+  float gravity = 0.f;         // world units per second squared, pulling along world -y
+  float endAlpha = 0.f;        // alpha factor at the end of life (1 keeps the start alpha)
+  int maxParticles = 64;       // capacity of the particle array
+  bool playOnWake = false;     // start playing when the object first wakes
   // World: particles stay where they were emitted when the object moves; local: they move with it.
   bool worldSpace = true;
 
@@ -94,8 +94,8 @@ class ParticleEffect : public Behaviour {
   std::vector<Particle> pool_;  // capacity maxParticles; the first count_ are alive
   int count_ = 0;
   bool playing_ = false;
-  float elapsed_ = 0.f;    // seconds since play
-  float emitDebt_ = 0.f;   // fractional particles owed by the rate
+  float elapsed_ = 0.f;   // seconds since play
+  float emitDebt_ = 0.f;  // fractional particles owed by the rate
   uint64_t rng_ = 0;
   bool registered_ = false;
   friend class FxService;

@@ -9,8 +9,13 @@
 namespace eng {
 
 Collider::Collider(const Collider& o)
-    : Behaviour(o), shape(o.shape), center(o.center), radius(o.radius),
-      halfExtents(o.halfExtents), isTrigger(o.isTrigger), enabled(o.enabled) {}
+    : Behaviour(o),
+      shape(o.shape),
+      center(o.center),
+      radius(o.radius),
+      halfExtents(o.halfExtents),
+      isTrigger(o.isTrigger),
+      enabled(o.enabled) {}
 
 Collider::~Collider() {
   if (registered_ && owner() && !object().world().tearingDown())

@@ -25,11 +25,11 @@ class Collider : public Behaviour {
 
   // Set with the scene (before the object wakes); may be changed at any time.
   ColliderShape shape = ColliderShape::Box;
-  Vec3 center{0.f};          // offset from the object's origin, in its own (unscaled) axes
-  float radius = 0.5f;       // sphere: world units before the object's scale
-  Vec3 halfExtents{0.5f};    // box: half size along the object's own axes, before its scale
-  bool isTrigger = false;    // a trigger volume raises onTriggerEnter on its object's behaviours
-  bool enabled = true;       // a disabled collider neither reports nor is reported
+  Vec3 center{0.f};        // offset from the object's origin, in its own (unscaled) axes
+  float radius = 0.5f;     // sphere: world units before the object's scale
+  Vec3 halfExtents{0.5f};  // box: half size along the object's own axes, before its scale
+  bool isTrigger = false;  // a trigger volume raises onTriggerEnter on its object's behaviours
+  bool enabled = true;     // a disabled collider neither reports nor is reported
 
   // Makes this a sphere / box in one call.
   Collider& setSphere(float r, const Vec3& c = Vec3{0.f});
@@ -41,9 +41,9 @@ class Collider : public Behaviour {
 
   // World-space shape, as used by the overlap tests (computed from the current transform).
   Vec3 worldCenter() const;
-  float worldRadius() const;          // sphere
-  Vec3 worldHalfExtents() const;      // box, along the object's world axes
-  Quat worldRotation() const;         // box
+  float worldRadius() const;      // sphere
+  Vec3 worldHalfExtents() const;  // box, along the object's world axes
+  Quat worldRotation() const;     // box
   // Overlap of the current world shapes of two colliders (touching counts).
   static bool overlaps(const Collider& a, const Collider& b);
 

@@ -61,6 +61,10 @@ void PhysicsService::step() {
         if (!b || !b->woken() || !obj.activeInHierarchy() || obj.pendingDestroy()) continue;
         world_.guarded(b->typeName(), [&] { b->onTriggerEnter(*other); });
       }
+      // A handler that switched the other off (an item back to its pool) ends the contact now,
+      // so the object raises again if it is handed out at an overlapping spot before next frame.
+      if (!other->participating())
+        contacts.erase(std::remove(contacts.begin(), contacts.end(), other), contacts.end());
     }
   }
   stepping_ = false;

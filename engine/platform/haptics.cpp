@@ -6,15 +6,24 @@ namespace eng {
 
 const char* hapticKindName(HapticKind kind) {
   switch (kind) {
-    case HapticKind::Selection: return "Selection";
-    case HapticKind::LightImpact: return "LightImpact";
-    case HapticKind::MediumImpact: return "MediumImpact";
-    case HapticKind::HeavyImpact: return "HeavyImpact";
-    case HapticKind::Success: return "Success";
-    case HapticKind::Warning: return "Warning";
-    case HapticKind::Failure: return "Failure";
-    case HapticKind::SoftImpact: return "SoftImpact";
-    case HapticKind::RigidImpact: return "RigidImpact";
+    case HapticKind::Selection:
+      return "Selection";
+    case HapticKind::LightImpact:
+      return "LightImpact";
+    case HapticKind::MediumImpact:
+      return "MediumImpact";
+    case HapticKind::HeavyImpact:
+      return "HeavyImpact";
+    case HapticKind::Success:
+      return "Success";
+    case HapticKind::Warning:
+      return "Warning";
+    case HapticKind::Failure:
+      return "Failure";
+    case HapticKind::SoftImpact:
+      return "SoftImpact";
+    case HapticKind::RigidImpact:
+      return "RigidImpact";
   }
   return "?";
 }

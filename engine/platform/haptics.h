@@ -43,7 +43,7 @@ class RecordingHaptics : public HapticsBackend {
   struct Call {
     enum class Type : uint8_t { Pulse, StartContinuous, StopContinuous };
     Type type = Type::Pulse;
-    HapticKind kind = HapticKind::Selection;  // Pulse
+    HapticKind kind = HapticKind::Selection;                 // Pulse
     float intensity = 0.f, sharpness = 0.f, duration = 0.f;  // StartContinuous
   };
 

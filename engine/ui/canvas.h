@@ -19,7 +19,9 @@ class Canvas : public Behaviour {
  public:
   Canvas() = default;
   Canvas(const Canvas& o)
-      : Behaviour(o), referenceResolution(o.referenceResolution), match(o.match),
+      : Behaviour(o),
+        referenceResolution(o.referenceResolution),
+        match(o.match),
         sortOrder(o.sortOrder) {}
   Canvas& operator=(const Canvas&) = delete;
   ~Canvas() override;

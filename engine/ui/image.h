@@ -19,12 +19,12 @@ class Image : public Component {
   explicit Image(SpriteRef s) : sprite(std::move(s)) {}
   ENG_COMPONENT(Image)
 
-  SpriteRef sprite;                     // may be null: a plain rectangle
+  SpriteRef sprite;  // may be null: a plain rectangle
   Color color{1.f, 1.f, 1.f, 1.f};
   ImageFill fill = ImageFill::None;
   FillOrigin fillOrigin = FillOrigin::Left;
-  bool enabled = true;                  // a disabled image is neither drawn nor hit
-  bool raycastTarget = true;            // blocks pointer hits for elements below it
+  bool enabled = true;        // a disabled image is neither drawn nor hit
+  bool raycastTarget = true;  // blocks pointer hits for elements below it
 
   float fillAmount() const { return fillAmount_; }
   // Clamped to 0..1.

@@ -25,8 +25,8 @@ std::shared_ptr<const Sprite> Sprite::solid(std::string name, int w, int h, Colo
   return s;
 }
 
-std::shared_ptr<const Sprite> Sprite::rounded(std::string name, int w, int h, Color c,
-                                              float radius, Color border, float borderWidth) {
+std::shared_ptr<const Sprite> Sprite::rounded(std::string name, int w, int h, Color c, float radius,
+                                              Color border, float borderWidth) {
   auto s = make(std::move(name), w, h, SpriteLook::Rounded);
   s->color = c;
   s->cornerRadius = radius;

@@ -27,11 +27,11 @@ struct Sprite {
   SpriteLook look = SpriteLook::Solid;
   Color color{1.f, 1.f, 1.f, 1.f};
   Color color2{1.f, 1.f, 1.f, 1.f};
-  float cornerRadius = 0.f;    // pixels of the sprite's own size (Rounded)
+  float cornerRadius = 0.f;  // pixels of the sprite's own size (Rounded)
   Color borderColor{0.f, 0.f, 0.f, 0.f};
-  float borderWidth = 0.f;     // pixels; 0 = no border (Solid and Rounded)
-  std::vector<uint8_t> pixels; // Pixels: RGBA8, rows top to bottom
-  uint64_t id = 0;             // unique per sprite made through the helpers below
+  float borderWidth = 0.f;      // pixels; 0 = no border (Solid and Rounded)
+  std::vector<uint8_t> pixels;  // Pixels: RGBA8, rows top to bottom
+  uint64_t id = 0;              // unique per sprite made through the helpers below
 
   Vec2 size() const { return {float(width), float(height)}; }
 

@@ -7,9 +7,16 @@ Text::Text() : material_(Material::create("Text", MaterialKind::Text)) {}
 Text::Text(std::string s) : Text() { text = std::move(s); }
 
 Text::Text(const Text& o)
-    : Component(o), text(o.text), fontSize(o.fontSize), lineSpacing(o.lineSpacing),
-      color(o.color), hAlign(o.hAlign), vAlign(o.vAlign), enabled(o.enabled),
-      raycastTarget(o.raycastTarget), material_(o.material_->clone()) {
+    : Component(o),
+      text(o.text),
+      fontSize(o.fontSize),
+      lineSpacing(o.lineSpacing),
+      color(o.color),
+      hAlign(o.hAlign),
+      vAlign(o.vAlign),
+      enabled(o.enabled),
+      raycastTarget(o.raycastTarget),
+      material_(o.material_->clone()) {
   material_->setName(o.material_->name());
 }
 

@@ -27,14 +27,14 @@ class Text : public Component {
   Text& operator=(const Text&) = delete;
   ENG_COMPONENT(Text)
 
-  std::string text;                    // UTF-8
-  float fontSize = 48.f;               // canvas units per line
-  float lineSpacing = 1.f;             // factor of fontSize between line baselines
+  std::string text;         // UTF-8
+  float fontSize = 48.f;    // canvas units per line
+  float lineSpacing = 1.f;  // factor of fontSize between line baselines
   Color color{1.f, 1.f, 1.f, 1.f};
   TextHAlign hAlign = TextHAlign::Center;
   TextVAlign vAlign = TextVAlign::Middle;
-  bool enabled = true;                 // a disabled text is not drawn
-  bool raycastTarget = false;          // texts let the pointer through by default
+  bool enabled = true;         // a disabled text is not drawn
+  bool raycastTarget = false;  // texts let the pointer through by default
 
   float alpha() const { return color.a; }
   void setAlpha(float a) { color.a = a; }

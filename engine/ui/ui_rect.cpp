@@ -5,8 +5,14 @@
 namespace eng {
 
 UIRect::UIRect(const UIRect& o)
-    : Component(o), anchorMin_(o.anchorMin_), anchorMax_(o.anchorMax_), pivot_(o.pivot_),
-      sizeDelta_(o.sizeDelta_), ref_(o.ref_), refParent_(nullptr), refValid_(o.refValid_),
+    : Component(o),
+      anchorMin_(o.anchorMin_),
+      anchorMax_(o.anchorMax_),
+      pivot_(o.pivot_),
+      sizeDelta_(o.sizeDelta_),
+      ref_(o.ref_),
+      refParent_(nullptr),
+      refValid_(o.refValid_),
       copied_(true) {}
 
 Vec2 UIRect::parentSize() const {

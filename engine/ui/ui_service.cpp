@@ -132,7 +132,9 @@ Button* UIService::buttonAt(const Vec2& pixel) {
   return nullptr;  // swallowed by an element that belongs to no button
 }
 
-bool UIService::pointerOverButton() { return buttonAt(world_.input().pointerPosition()) != nullptr; }
+bool UIService::pointerOverButton() {
+  return buttonAt(world_.input().pointerPosition()) != nullptr;
+}
 
 Button* UIService::pressedButton() const { return pressed_.get(); }
 

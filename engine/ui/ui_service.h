@@ -76,7 +76,7 @@ class UIService : public Service {
   World& world_;
   std::vector<Canvas*> canvases_;
   std::vector<UIDrawItem> drawList_;
-  std::vector<UIRect*> hitOrder_;    // elements that take hits, bottom first
+  std::vector<UIRect*> hitOrder_;  // elements that take hits, bottom first
   std::vector<Object*> stack_;
   Ref<Button> pressed_;
   bool canvasesDirty_ = false;
