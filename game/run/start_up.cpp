@@ -4,8 +4,13 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "game/ui/ui_panel.h"
 
 namespace Velquin::Manager {
+namespace {
+const int kPanelRank = static_cast<int>(
+    std::find(kWakeOrder.begin(), kWakeOrder.end(), std::string_view("FailedPanel")) - kWakeOrder.begin());
+}  // namespace
 
 int WakeRank(const eng::Object& o) {
   for (const auto& c : o.components()) {
@@ -13,6 +18,8 @@ int WakeRank(const eng::Object& o) {
     auto it = std::find(kWakeOrder.begin(), kWakeOrder.end(), name);
     if (it != kWakeOrder.end()) return static_cast<int>(it - kWakeOrder.begin());
   }
+  // Any other panel registers with UIManager as it wakes: it takes the last panel's turn.
+  if (o.get<UI::UIPanel>()) return kPanelRank;
   return -1;
 }
 

@@ -3,7 +3,7 @@
 // the scene hands its objects over inactive and WakeScene activates them in this order: first
 // every object that carries none of the ranked behaviours (runner, camera, canvas, lights...), in
 // the order given, then the ranked ones in kWakeOrder. A ranked object is ranked by the first of
-// its behaviours found in the table.
+// its behaviours found in the table; a panel of another class takes FailedPanel's turn.
 #pragma once
 
 #include <array>
