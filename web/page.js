@@ -33,8 +33,9 @@
   window.velquin = velquin;
 
   // ---------------------------------------------------------------------------------------------
-  // Query parameters become "--key=value" (or "--key") arguments. Only plain names and values
-  // pass: the query is outside input and the program's argument parser should never see more.
+  // Query parameters become program arguments the way the command line has them: `k`, `k=1` or
+  // `k=true` is the switch "--k", `k=0` or `k=false` is left out, `k=v` is "--k v". Only plain
+  // names and values pass: the query is outside input and the program's parser should see no more.
   const KEY = /^[a-z][a-z0-9_-]{0,31}$/;
   const VALUE = /^[A-Za-z0-9_.,:-]{0,64}$/;
   function programArguments(search) {
@@ -44,7 +45,11 @@
         console.warn(`page: ignored query parameter "${key.slice(0, 40)}"`);
         continue;
       }
-      out.push(value === '' ? `--${key}` : `--${key}=${value}`);
+      if (value === '' || value === '1' || value === 'true') {
+        out.push(`--${key}`);
+      } else if (value !== '0' && value !== 'false') {
+        out.push(`--${key}`, value);
+      }
     }
     return out;
   }

@@ -86,9 +86,10 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
   });
 
   it('passes plain query parameters as program arguments and drops the rest', async () => {
-    await fresh('?autoplay=1&seed=42&flag&Bad=1&evil=%3Cscript%3E&x=' + 'a'.repeat(80));
+    await fresh('?autoplay=1&seed=42&flag&lose=0&way=future&Bad=1&evil=%3Cscript%3E&x=' +
+        'a'.repeat(80));
     const args = await page.evaluate(() => window.velquin.args);
-    assert.deepEqual(args, ['--autoplay=1', '--seed=42', '--flag']);
+    assert.deepEqual(args, ['--autoplay', '--seed', '42', '--flag', '--way', 'future']);
     assert.equal(record.warnings.filter((w) => w.startsWith('page: ignored')).length, 3);
   });
 
