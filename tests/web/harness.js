@@ -31,6 +31,7 @@ function serve(folder) {
       '--quiet'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (d) => { stderr += d; });
+    process.once('exit', () => child.kill('SIGTERM'));  // no server outlives a crashed test run
     child.on('exit', (code) => reject(new Error(`serve.py exited with ${code}: ${stderr}`)));
     readline.createInterface({ input: child.stdout }).once('line', (line) => {
       const m = / at (http:\/\/127\.0\.0\.1:\d+\/)$/.exec(line);
