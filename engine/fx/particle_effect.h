@@ -18,7 +18,7 @@
 namespace eng {
 
 struct Particle {
-  Vec3 position{0.f};  // world units (see ParticleEffect::worldSpace)
+  Vec3 position{0.f};  // world position, also for effects simulated in local space
   Vec3 velocity{0.f};  // world units per second
   float size = 0.f;    // current diameter, world units
   Color color{};       // current colour, alpha already faded

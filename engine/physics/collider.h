@@ -6,6 +6,7 @@
 // that starts to overlap it (see PhysicsService for the exact rule).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/behaviour.h"

@@ -4,6 +4,7 @@
 // pulse(); callers that must survive that catch it (the engine does not).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -35,44 +35,40 @@ Vec2 UIRect::size() const {
 
 void UIRect::setSize(const Vec2& v) { sizeDelta_ = v - (anchorMax_ - anchorMin_) * parentSize(); }
 
-Vec2 UIRect::anchorReference() const {
-  const Vec2 ps = parentSize();
-  const Vec2 pMin = -parentPivot() * ps;
-  return pMin + (anchorMin_ + (anchorMax_ - anchorMin_) * pivot_) * ps;
+Vec2 UIRect::referenceFor(const Vec2& ps, const Vec2& pp) const {
+  return -pp * ps + (anchorMin_ + (anchorMax_ - anchorMin_) * pivot_) * ps;
 }
 
-void UIRect::syncParent() const {
+Vec2 UIRect::anchorReference() const { return referenceFor(parentSize(), parentPivot()); }
+
+void UIRect::settle(const Vec2& cur) const {
   const Object* parent = owner() ? object().parent() : nullptr;
-  if (refValid_ && refParent_ == parent) return;
-  if (copied_ && refValid_) {
-    // A fresh copy: keep the anchored position it had in its source.
-    copied_ = false;
-    refParent_ = parent;
-    const Vec2 cur = anchorReference();
+  const bool sameParent = refValid_ && refParent_ == parent;
+  // Shift when the reference moved under the same parent, or for a fresh copy (which keeps the
+  // anchored position of its source); after first use or a re-parenting the local position is
+  // the truth.
+  if ((sameParent || (copied_ && refValid_)) && cur != ref_) {
     Object& o = object();
     Vec3 lp = o.localPosition();
     lp.x += cur.x - ref_.x;
     lp.y += cur.y - ref_.y;
     o.setLocalPosition(lp);
-    ref_ = cur;
-    return;
   }
-  // First use, or re-parented: the local position is the truth.
-  copied_ = false;
-  ref_ = anchorReference();
+  ref_ = cur;
   refParent_ = parent;
   refValid_ = true;
+  copied_ = false;
 }
 
-void UIRect::applyLayout() {
-  syncParent();
-  const Vec2 cur = anchorReference();
-  if (cur == ref_) return;
-  Vec3 lp = object().localPosition();
-  lp.x += cur.x - ref_.x;
-  lp.y += cur.y - ref_.y;
-  object().setLocalPosition(lp);
-  ref_ = cur;
+void UIRect::syncParent() const {
+  const Object* parent = owner() ? object().parent() : nullptr;
+  if (refValid_ && refParent_ == parent && !copied_) return;
+  settle(anchorReference());
+}
+
+Vec2 UIRect::applyLayout(const Vec2& ps, const Vec2& pp) {
+  settle(referenceFor(ps, pp));
+  return (anchorMax_ - anchorMin_) * ps + sizeDelta_;
 }
 
 Vec2 UIRect::anchoredPosition() const {

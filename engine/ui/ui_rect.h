@@ -68,8 +68,11 @@ class UIRect : public Component {
   Vec2 parentPivot() const;
   // Brings ref_ up to date with the current parent (no shift when the parent changed).
   void syncParent() const;
-  // Layout: moves the element by the change of its anchor reference (keeps the anchored position).
-  void applyLayout();
+  void settle(const Vec2& reference) const;
+  Vec2 referenceFor(const Vec2& parentSize, const Vec2& parentPivot) const;
+  // Layout, given the parent's size and pivot: moves the element by the change of its anchor
+  // reference (keeping the anchored position) and returns its own size.
+  Vec2 applyLayout(const Vec2& parentSize, const Vec2& parentPivot);
 
   Vec2 anchorMin_{0.5f, 0.5f};
   Vec2 anchorMax_{0.5f, 0.5f};

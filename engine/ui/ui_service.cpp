@@ -73,15 +73,21 @@ void UIService::walk(Canvas* canvas, bool collectDraw, bool collectHits) {
   Object& root = canvas->object();
   if (!root.activeInHierarchy() || root.pendingDestroy()) return;
   placeCanvas(canvas);
+  UIRect* rootRect = root.get<UIRect>();
+  if (!rootRect) return;
+  // Depth first with the parent's size and pivot carried along, so each element is visited once
+  // and no size is computed twice.
   stack_.clear();
-  stack_.push_back(&root);
+  stack_.push_back({&root, Vec2{0.f}, Vec2{0.5f}});
   while (!stack_.empty()) {
-    Object* o = stack_.back();
+    const Visit visit = stack_.back();
     stack_.pop_back();
+    Object* o = visit.object;
     if (!o->activeSelf() || o->pendingDestroy()) continue;
-    UIRect* rect = o->get<UIRect>();
+    UIRect* rect = o == &root ? rootRect : o->get<UIRect>();
     if (!rect) continue;  // not an interface element: neither it nor its subtree is laid out
-    if (o != &root) rect->applyLayout();
+    const Vec2 size =
+        o == &root ? canvas->size() : rect->applyLayout(visit.parentSize, visit.parentPivot);
     if (collectDraw || collectHits) {
       const Image* img = o->get<Image>();
       const Text* txt = o->get<Text>();
@@ -98,7 +104,7 @@ void UIService::walk(Canvas* canvas, bool collectDraw, bool collectHits) {
     }
     // Reverse push: children are visited in sibling order, each after its parent.
     const auto& ch = o->children();
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack_.push_back(*it);
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack_.push_back({*it, size, rect->pivot()});
   }
 }
 

@@ -77,7 +77,11 @@ class UIService : public Service {
   std::vector<Canvas*> canvases_;
   std::vector<UIDrawItem> drawList_;
   std::vector<UIRect*> hitOrder_;  // elements that take hits, bottom first
-  std::vector<Object*> stack_;
+  struct Visit {
+    Object* object;
+    Vec2 parentSize, parentPivot;
+  };
+  std::vector<Visit> stack_;
   Ref<Button> pressed_;
   bool canvasesDirty_ = false;
 };

@@ -65,6 +65,14 @@ TEST_F(ButtonScene, TopmostButtonWinsAndTheOneBelowGetsTheRest) {
   tap({20, 20});  // outside the claim button: the mask below gets it
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(claims, 1);
+  // A button with no image is hit by its own rectangle; added last, it lies above the others.
+  int plain = 0;
+  makeButton("Plain", canvas, {0, 0}, {0, 0}, {100, 100}, false)->addListener([&] { ++plain; });
+  tap({270, 480});
+  tap({10, 10});  // centred on the bottom-left corner: 25 pixels each way at canvas scale 0.5
+  EXPECT_EQ(plain, 1);
+  EXPECT_EQ(claims, 2);
+  EXPECT_EQ(starts, 1);
 }
 
 TEST_F(ButtonScene, InactiveHiddenOrNonInteractableButtonsDoNothing) {
