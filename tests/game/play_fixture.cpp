@@ -66,8 +66,9 @@ std::shared_ptr<const eng::AnimatorController> RunnerController() {
     for (const char* t : kAttackTriggers) {
       b.transition("any", t).whenTrigger(t).transition(t, "battleidle").exitTime(1.f);
     }
+    // A hurt waits for the attack clip to end: cutting it off would lose its IsAnim(0).
     for (const char* t : {"gethurt1", "gethurt2", "gethurt3"}) {
-      b.transition("any", t).whenTrigger(t).transition(t, "battleidle").exitTime(1.f);
+      b.transition("battleidle", t).whenTrigger(t).transition(t, "battleidle").exitTime(1.f);
     }
     return b.build();
   }();
@@ -92,7 +93,7 @@ std::shared_ptr<const eng::AnimatorController> BossController() {
                               .build())
         .transition("any", "attack").whenTrigger("attack")
         .transition("attack", "idle").exitTime(1.f)
-        .transition("any", "gethurt").whenTrigger("gethurt")
+        .transition("idle", "gethurt").whenTrigger("gethurt")  // never cuts off a blow
         .transition("gethurt", "idle").exitTime(1.f)
         .build();
   }();
