@@ -9,6 +9,9 @@ namespace eng {
 
 namespace {
 const std::string kNoState;
+// Frame times summed in floats drift by a few millionths: an exit time or an event due within
+// this slack counts as reached in this step rather than one frame late.
+constexpr float kTimeSlack = 1e-4f;
 Quat toQuat(const Vec4& v) { return Quat(v.w, v.x, v.y, v.z); }
 }  // namespace
 
@@ -145,7 +148,7 @@ void Animator::evaluateTransitions() {
       if (pass == 0 ? !any : t.from != state_) continue;
       if (any && t.to == state_ && !t.allowSelf) continue;
       if (t.conditions.empty() && t.exitTime < 0.f) continue;
-      if (t.exitTime >= 0.f && normalizedTime() < t.exitTime) continue;
+      if (t.exitTime >= 0.f && normalizedTime() < t.exitTime - kTimeSlack) continue;
       bool ok = true;
       for (const AnimCondition& c : t.conditions) {
         const bool v = values_[static_cast<size_t>(c.parameter)] != 0;
@@ -304,9 +307,10 @@ void Animator::step(float dt) {
   evaluateTransitions();
   const AnimStateDef& st = controller_->states()[static_cast<size_t>(state_)];
   const float advance = std::max(0.f, dt * speed * st.speed);
-  const float before = fresh_ ? -1.f : stateTime_;
+  const float before = fresh_ ? -1.f : eventCursor_;
   fresh_ = false;
   stateTime_ += advance;
+  eventCursor_ = std::max(before, stateTime_ + kTimeSlack);
   if (previous_ >= 0) {
     blendElapsed_ += dt;
     previousTime_ +=
@@ -314,7 +318,7 @@ void Animator::step(float dt) {
   }
   writePose();
   if (previous_ >= 0 && blendElapsed_ >= blendTime_) previous_ = -1;
-  fireEvents(before, stateTime_);
+  fireEvents(before, eventCursor_);
 }
 
 // ---- system ------------------------------------------------------------------------------------

@@ -147,6 +147,12 @@ int TweenSystem::killAll(const ObjectId& owner) {
 
 // ---- stepping ----------------------------------------------------------------------------------
 
+namespace {
+// Frame times summed in floats drift by a few millionths: a leg that is due within this slack
+// ends in this step rather than one frame late (frames are thousands of times longer).
+constexpr float kTimeSlack = 1e-4f;
+}  // namespace
+
 void TweenSystem::onPhase(Phase phase, float dt) {
   if (phase != Phase::Tweens) return;
   inPhase_ = true;
@@ -272,29 +278,25 @@ void TweenSystem::apply(Record& r, Object* target, float f) {
 bool TweenSystem::advance(uint32_t index, float dt) {
   Record* r = &at(index);
   const uint32_t gen = r->generation;
-  if (!world_.resolve(r->owner)) {
+  // Destruction is deferred to the end of the frame, so the target stays valid for this step.
+  Object* target = world_.resolve(r->owner);
+  if (!target) {
     release(index);  // owner destroyed: stop silently
     return false;
   }
   if (r->state == Record::State::Waiting) {
     r->elapsed += dt;
-    if (r->elapsed < r->delay) return true;
-    dt = r->elapsed - r->delay;
+    if (r->elapsed < r->delay - kTimeSlack) return true;
+    dt = r->elapsed > r->delay ? r->elapsed - r->delay : 0.f;
     if (!start(index)) {
       if (at(index).generation == gen) release(index);
       return false;
     }
   }
-  r = &at(index);
-  Object* target = world_.resolve(r->owner);
-  if (!target) {
-    release(index);
-    return false;
-  }
   r->elapsed += dt;
   for (;;) {
     const bool backwards = r->loopKind == LoopKind::PingPong && (r->legsDone % 2) == 1;
-    if (r->duration > 0.f && r->elapsed < r->duration) {
+    if (r->duration > 0.f && r->elapsed < r->duration - kTimeSlack) {
       const float t = r->elapsed / r->duration;
       apply(*r, target, evaluateEase(r->ease, backwards ? 1.f - t : t));
       return at(index).generation == gen;
@@ -314,7 +316,7 @@ bool TweenSystem::advance(uint32_t index, float dt) {
       r->elapsed = 0.f;  // a zero-length loop takes one leg per step
       return true;
     }
-    r->elapsed -= r->duration;
+    r->elapsed = r->elapsed > r->duration ? r->elapsed - r->duration : 0.f;
   }
 }
 

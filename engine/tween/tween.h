@@ -105,6 +105,17 @@ TweenHandle floatTo(TweenOwner owner, float* value, float end, float duration);
 // A float reached through accessors (a material property); get is called once, at the start.
 TweenHandle floatTo(TweenOwner owner, std::function<float()> get, std::function<void(float)> set,
                     float end, float duration);
+// A float reached through a component's getter and setter, e.g.
+//   tween::floatTo(image, &Image::fillAmount, &Image::setFillAmount, 1.f, 0.2f);
+// The component is its own owner: the tween stops when its object is destroyed.
+template <class C>
+TweenHandle floatTo(C* target, float (C::*get)() const, void (C::*set)(float), float end,
+                    float duration) {
+  return floatTo(TweenOwner(static_cast<const Component*>(target)),
+                 std::function<float()>([target, get] { return (target->*get)(); }),
+                 std::function<void(float)>([target, set](float v) { (target->*set)(v); }), end,
+                 duration);
+}
 // The alpha of a colour owned by `owner`; the other channels are left alone.
 TweenHandle alphaTo(TweenOwner owner, Color* color, float endAlpha, float duration);
 // All four channels of a colour owned by `owner`.

@@ -111,6 +111,21 @@ TEST_F(AnimWorld, EventCallsTheNamedOperationAtItsTime) {
   EXPECT_EQ(armR->localRotation(), Quat(1, 0, 0, 0));  // rest pose again
 }
 
+TEST_F(AnimWorld, EventsAndExitTimesAreOnTimeAtSixtyFrames) {
+  world.step(1.f / 60.f);
+  animator->setTrigger("attack");
+  std::vector<int> frames;
+  for (int f = 1; f <= 70; ++f) {
+    const size_t before = recorder->calls.size();
+    world.step(1.f / 60.f);
+    if (recorder->calls.size() != before) frames.push_back(f);
+  }
+  // IsAnim(1) in the first frame, the blow in the 30th (0.5 s), IsAnim(0) in the 60th (1 s);
+  // each exactly once.
+  EXPECT_EQ(frames, (std::vector<int>{1, 30, 60}));
+  EXPECT_EQ(recorder->calls.size(), 3u);
+}
+
 TEST_F(AnimWorld, UnhandledEventWarnsOncePerName) {
   LogCapture log;
   recorder->known = {"IsAnim"};

@@ -266,6 +266,18 @@ TEST_F(TweenWorld, TweensMadeInCallbacksRunAndLaterTweensWriteLast) {
   EXPECT_EQ(coin->position(), Vec3(-3.f, 1.f, 0.f));
 }
 
+TEST_F(TweenWorld, DurationsEndOnTheFrameTheyAreDueAtSixtyFrames) {
+  // 1/60 s does not add up exactly in floats; a 3 s move must still end in its 180th step.
+  Object* o = world.create("o");
+  int completedAt = 0, frame = 0;
+  tween::moveTo(o, {0.f, 0.f, 9.f}, 3.f).onComplete([&] { completedAt = frame; });
+  int delayedAt = 0;
+  tween::localMoveXTo(o, 1.f, 0.5f).delay(1.5f).onComplete([&] { delayedAt = frame; });
+  for (frame = 1; frame <= 200; ++frame) world.step(1.f / 60.f);
+  EXPECT_EQ(completedAt, 180);
+  EXPECT_EQ(delayedAt, 120);
+}
+
 // ---- world and local targets -------------------------------------------------------------------
 
 TEST_F(TweenWorld, WorldTargetsUnderATransformedParent) {
