@@ -22,15 +22,10 @@ fi
 # The optimiser's JS passes (acorn, terser) come from Debian's node modules folder.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
-extra=()
-# Until the top CMakeLists.txt includes cmake/web.cmake itself, it is injected after project().
-if ! grep -q 'include(cmake/web.cmake)' "$root/CMakeLists.txt"; then
-  extra+=("-DCMAKE_PROJECT_INCLUDE=$root/cmake/web.cmake")
-fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   emcmake cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE="${VELQUIN_WEB_BUILD_TYPE:-Release}" \
-    "-DCMAKE_CROSSCOMPILING_EMULATOR=$node;--no-experimental-fetch" "${extra[@]}"
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$node;--no-experimental-fetch"
 fi
 
 if [ ${#targets[@]} -eq 0 ]; then
