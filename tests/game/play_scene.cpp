@@ -17,6 +17,7 @@
 #include "game/player/battle_manager.h"
 #include "game/player/emeny_behaviour.h"
 #include "game/player/player_manager.h"
+#include "game/player/slide_controller.h"
 #include "game/run/game_manager.h"
 #include "game/run/level_manager.h"
 #include "game/run/play_state_manager.h"
@@ -101,9 +102,11 @@ PlayScene::PlayScene(SceneOptions options) {
   eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
   eng::screen::setSize(540, 960);
   Velquin::Data::Config::DefaultWay = options.defaultWay;
+  if (options.storedCoin >= 0) eng::Prefs::get().setInt("VLQCoin", options.storedCoin);
   std::vector<eng::Object*> scene;
 
   runner = BuildRunner(world, /*inactive=*/true);
+  runner.object->get<Velquin::Controller::SlideController>()->widthLimit = options.widthLimit;
   scene.push_back(runner.follower);
   camera = BuildCamera(world);
   camera->setActive(false);

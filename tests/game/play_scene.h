@@ -39,6 +39,8 @@ struct SceneOptions {
   int itemPoints = 10;     // points of every laid item and gate
   int rowPoints = 3;       // item points per row
   uint64_t seed = 1234;
+  int storedCoin = -1;      // stored under "VLQCoin" before the runner wakes (-1: nothing)
+  float widthLimit = 1.f;   // the runner's steering half-width
 };
 
 class PlayScene {
