@@ -1,0 +1,141 @@
+// The wallet overlay: balance in short form, the claim label while Completed, claims of 15 and
+// 250 coins (icons capped at 200, whole amount credited and saved), icons reused from the pool,
+// and notifications outside Completed that do nothing.
+#include <gtest/gtest.h>
+
+#include "engine/platform/prefs.h"
+#include "game/player/battle_manager.h"
+#include "game/player/player_behaviour.h"
+#include "game/ui/ui_manager.h"
+#include "game/world/object_pool.h"
+#include "tests/game/ui_panel_scene.h"
+
+namespace {
+
+class WalletTest : public uitest::PanelSceneTest {
+ protected:
+  eng::Text& value() { return text(UIState::Global, "CoinBg/Value"); }
+  eng::Text& claimLabel() { return text(UIState::Global, "Claim"); }
+  eng::Object& spawn() { return at(UIState::Global, "CreateCoinPoint"); }
+  int flyingIcons() {
+    int n = 0;
+    for (eng::Object* c : spawn().children()) n += c->activeSelf();
+    return n;
+  }
+  int balance() { return s->player()->Coin; }
+  // Objects the pool has made since the scene was built (the level's items come from it too).
+  size_t made() { return s->pool->createdCount() - madeAtStart; }
+  int saved() { return eng::Prefs::get().getInt("VLQCoin", -1); }
+  // A won level as the battle leaves it: `coins` won, the completed panel current.
+  void win(int coins) {
+    s->battle->HitCoin = coins;
+    s->ui->curState = UIState::Completed;
+    s->ui->UpdateUIData(UIState::Global);
+  }
+  void claim(Velquin::Callback cb = {}) { s->ui->Notify(UIState::Global, cb); }
+  void build() {
+    PanelSceneTest::build();
+    madeAtStart = s->pool->createdCount();
+  }
+  size_t madeAtStart = 0;
+};
+
+TEST_F(WalletTest, BalanceReadsInShortForm) {
+  eng::Prefs::get().setInt("VLQCoin", 1234);
+  build();
+  EXPECT_EQ(value().text, "1.234K");
+  EXPECT_FALSE(claimLabel().object().activeSelf());
+}
+
+TEST_F(WalletTest, ClaimOf15FliesOneIconPerFrameThenCreditsAndSaves) {
+  eng::Prefs::get().setInt("VLQCoin", 990);
+  build();
+  win(15);
+  EXPECT_EQ(claimLabel().text, "x15");
+  EXPECT_TRUE(claimLabel().object().activeSelf());
+
+  int called = 0;
+  claim([&called] { ++called; });
+  EXPECT_EQ(flyingIcons(), 1);  // the first icon is made inside the claim
+  s->step(14);
+  EXPECT_EQ(flyingIcons(), 15);
+  EXPECT_EQ(made(), 15u);
+  s->step(15);  // every icon has taken off, none has landed: nothing credited yet
+  EXPECT_EQ(balance(), 990);
+  EXPECT_EQ(called, 0);
+  s->stepSeconds(0.55f);
+  EXPECT_EQ(balance(), 1005);
+  EXPECT_EQ(saved(), 1005);
+  EXPECT_EQ(value().text, "1.005K");
+  EXPECT_EQ(called, 1);
+  s->stepSeconds(1.f);  // the last icons land and go back to the pool
+  EXPECT_EQ(flyingIcons(), 0);
+  const auto landed = s->pool->Queued("Coin");
+  ASSERT_EQ(landed.size(), 15u);
+  const eng::Vec3 wallet = at(UIState::Global, "CoinBg/Image").position();
+  for (eng::Object* c : landed) {
+    EXPECT_FALSE(c->activeSelf());
+    EXPECT_LT(glm::length(c->position() - wallet), 1e-3f);
+  }
+}
+
+TEST_F(WalletTest, ClaimOf250FliesAtMost200IconsButCreditsAll) {
+  build();
+  win(250);
+  EXPECT_EQ(claimLabel().text, "x250");
+  claim();
+  s->stepSeconds(6.6f);  // 200 frames of icons made, 200 of take-offs
+  EXPECT_EQ(balance(), 0);
+  s->stepSeconds(0.6f);
+  EXPECT_EQ(made(), 200u);
+  EXPECT_EQ(balance(), 250);
+  EXPECT_EQ(saved(), 250);
+  EXPECT_EQ(value().text, "250");
+}
+
+TEST_F(WalletTest, SecondClaimReusesThePooledIcons) {
+  build();
+  win(15);
+  claim();
+  s->stepSeconds(3.f);
+  ASSERT_EQ(made(), 15u);
+  win(10);
+  claim();
+  EXPECT_EQ(flyingIcons(), 1);
+  s->stepSeconds(3.f);
+  EXPECT_EQ(made(), 15u);
+  EXPECT_EQ(balance(), 25);
+  EXPECT_EQ(saved(), 25);
+}
+
+TEST_F(WalletTest, NotificationOutsideCompletedDoesNothing) {
+  build();
+  s->battle->HitCoin = 30;
+  for (UIState key : {UIState::Main, UIState::Running}) {
+    SCOPED_TRACE(Velquin::Enum::ToString(key));
+    s->ui->curState = key;
+    int called = 0;
+    claim([&called] { ++called; });
+    s->stepSeconds(2.f);
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(made(), 0u);
+    EXPECT_EQ(balance(), 0);
+    EXPECT_FALSE(eng::Prefs::get().has("VLQCoin"));
+  }
+}
+
+TEST_F(WalletTest, RefreshShowsTheBalanceOnlyOutsideARunAndTheClaimOnlyWhenCompleted) {
+  build();
+  win(25);
+  s->player()->Coin = 40;  // as if changed meanwhile: a refresh in a run leaves the label alone
+  s->ui->curState = UIState::Running;
+  s->ui->UpdateUIData(UIState::Global);
+  EXPECT_EQ(value().text, "0");
+  EXPECT_FALSE(claimLabel().object().activeSelf());
+  s->ui->curState = UIState::Main;
+  s->ui->UpdateUIData(UIState::Global);
+  EXPECT_EQ(value().text, "40");
+  EXPECT_FALSE(claimLabel().object().activeSelf());
+}
+
+}  // namespace
