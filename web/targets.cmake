@@ -5,7 +5,8 @@
 # and the game's `velquin` executable exist here.
 add_executable(velquin_web_probe ${CMAKE_SOURCE_DIR}/web/probe/probe_main.cpp)
 target_link_libraries(velquin_web_probe PRIVATE velquin_backends velquin_engine)
-velquin_web_page(velquin_web_probe DIR ${CMAKE_BINARY_DIR}/probe)
+velquin_web_page(velquin_web_probe DIR ${CMAKE_BINARY_DIR}/probe
+  PRELOAD ${CMAKE_SOURCE_DIR}/web/probe/data@/probe)
 
 # The app may call velquin_web_page(velquin PRELOAD ...) itself to pack its data files; otherwise
 # it gets the page here, without packed data.

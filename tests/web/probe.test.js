@@ -93,7 +93,7 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
     assert.equal(record.warnings.filter((w) => w.startsWith('page: ignored')).length, 3);
   });
 
-  it('shows the loading progress while the program downloads', async () => {
+  it('shows the loading progress while the program and its data download', async () => {
     await context?.close();
     context = await h.phoneContext(browser);
     ({ page, cdp } = await h.openPage(context, server.url));
@@ -117,12 +117,13 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
     assert.equal(await page.isVisible('#loading'), false);
   });
 
-  it('runs C++20 coroutines, exceptions and float text conversions as built', async () => {
+  it('runs coroutines, exceptions, float text conversions and reads packed files', async () => {
     await fresh();
     await page.waitForTimeout(200);
     const s = await h.state(page);
     assert.equal(s.exceptionCaught, true);
     assert.equal(s.charconvFault, '');
+    assert.equal(s.packedText, 'Packed with the page: reached through the virtual file system.');
     // Its first step runs inside the call that starts it, then one step per frame.
     assert.equal(s.routineTicks, s.frame + 1);
   });

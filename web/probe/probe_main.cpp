@@ -9,6 +9,7 @@
 #include <charconv>
 #include <coroutine>
 #include <cstring>
+#include <fstream>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -61,6 +62,7 @@ struct ProbeState {
   int vibrations = 0;
   bool exceptionCaught = false;
   std::string charconvFault;  // empty when the float conversions behave as the standard says
+  std::string packedText;     // first line of /probe/packed.txt, packed into velquin.data
   std::string json;
 };
 
@@ -148,6 +150,14 @@ std::string checkCharconv() {
   return {};
 }
 
+// First line of a file packed with the page (PRELOAD of velquin_web_page), empty if missing.
+std::string readPackedLine() {
+  std::ifstream in("/probe/packed.txt");
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 std::unique_ptr<eng::backend::Backend> g_backend;
 ProbeSink g_sink;
 
@@ -175,11 +185,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velquin_state_json() {
                 "{\"program\":\"probe\",\"frame\":%ld,\"routineTicks\":%ld,\"paused\":%s,"
                 "\"hiddenChanges\":%d,\"pointer\":{\"downs\":%d,\"moves\":%d,\"ups\":%d,"
                 "\"x\":%.2f,\"y\":%.2f,\"id\":%d},\"width\":%d,\"height\":%d,\"resizes\":%d,"
-                "\"launches\":%d,\"vibrations\":%d,\"exceptionCaught\":%s,\"charconvFault\":\"%s\"}",
+                "\"launches\":%d,\"vibrations\":%d,\"exceptionCaught\":%s,\"charconvFault\":\"%s\",\"packedText\":\"%s\"}",
                 s.frame, s.routineTicks, s.hidden ? "true" : "false", s.hiddenChanges, s.downs,
                 s.moves, s.ups, double(s.lastX), double(s.lastY), s.lastId, s.width, s.height,
                 s.resizes, s.launches, s.vibrations, s.exceptionCaught ? "true" : "false",
-                s.charconvFault.c_str());
+                s.charconvFault.c_str(), s.packedText.c_str());
   g_state.json = buf;
   return g_state.json.c_str();
 }
@@ -191,6 +201,7 @@ int main() {
     g_state.exceptionCaught = true;
   }
   g_state.charconvFault = checkCharconv();
+  g_state.packedText = readPackedLine();
   g_backend = eng::backend::makeWebBackend();
   if (!g_backend->open({})) return 1;
   g_state.width = g_backend->width();
