@@ -59,8 +59,8 @@ void BM_TweensAndFollowers(benchmark::State& state) {
   Object* level = world.create("Level");
   std::vector<Vec3> pts;
   for (int i = 0; i < 60; ++i)
-    pts.push_back({8.f * std::sin(0.4f * static_cast<float>(i)), 0.5f * std::sin(0.2f * static_cast<float>(i)),
-                   10.f * static_cast<float>(i)});
+    pts.push_back({8.f * std::sin(0.4f * static_cast<float>(i)),
+                   0.5f * std::sin(0.2f * static_cast<float>(i)), 10.f * static_cast<float>(i)});
   auto* spline = level->add<TrackSpline>(pts);
   std::vector<TrackFollower*> followers;
   for (int i = 0; i < 100; ++i) {
@@ -95,22 +95,33 @@ struct Sink : Behaviour, AnimationEventReceiver {
 void BM_Animators(benchmark::State& state) {
   LogCapture quiet;
   World world;
-  auto walk = ClipBuilder("walk", 1.f)
+  auto walk =
+      ClipBuilder("walk", 1.f)
+          .loop()
+          .rotation("Body/LegL", {{0.f, {30, 0, 0}}, {0.5f, {-30, 0, 0}}, {1.f, {30, 0, 0}}})
+          .rotation("Body/LegR", {{0.f, {-30, 0, 0}}, {0.5f, {30, 0, 0}}, {1.f, {-30, 0, 0}}})
+          .position("Body", {{0.f, {0, 1, 0}},
+                             {0.25f, {0, 1.1f, 0}},
+                             {0.5f, {0, 1, 0}},
+                             {0.75f, {0, 1.1f, 0}},
+                             {1.f, {0, 1, 0}}})
+          .event(0.f, "Step", AnimationEventArg::ofInt(1))
+          .event(0.5f, "Step", AnimationEventArg::ofInt(1))
+          .build();
+  auto idle = ClipBuilder("idle", 2.f)
                   .loop()
-                  .rotation("Body/LegL", {{0.f, {30, 0, 0}}, {0.5f, {-30, 0, 0}}, {1.f, {30, 0, 0}}})
-                  .rotation("Body/LegR", {{0.f, {-30, 0, 0}}, {0.5f, {30, 0, 0}}, {1.f, {-30, 0, 0}}})
-                  .position("Body", {{0.f, {0, 1, 0}}, {0.25f, {0, 1.1f, 0}}, {0.5f, {0, 1, 0}},
-                                     {0.75f, {0, 1.1f, 0}}, {1.f, {0, 1, 0}}})
-                  .event(0.f, "Step", AnimationEventArg::ofInt(1))
-                  .event(0.5f, "Step", AnimationEventArg::ofInt(1))
+                  .position("Body", {{0.f, {0, 1, 0}}, {2.f, {0, 1, 0}}})
                   .build();
-  auto idle = ClipBuilder("idle", 2.f).loop().position("Body", {{0.f, {0, 1, 0}}, {2.f, {0, 1, 0}}}).build();
   auto ctl = ControllerBuilder("walker")
                  .boolean("walk")
                  .state("idle", idle)
                  .state("walk", walk)
-                 .transition("idle", "walk").whenBool("walk", true).blend(0.2f)
-                 .transition("walk", "idle").whenBool("walk", false).blend(0.2f)
+                 .transition("idle", "walk")
+                 .whenBool("walk", true)
+                 .blend(0.2f)
+                 .transition("walk", "idle")
+                 .whenBool("walk", false)
+                 .blend(0.2f)
                  .build();
   std::vector<Animator*> animators;
   for (int i = 0; i < 100; ++i) {

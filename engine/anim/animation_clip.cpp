@@ -21,9 +21,14 @@ Vec4 AnimTrack::evaluate(float t) const {
   const float span = b.time - a.time;
   float f = span > 0.f ? (t - a.time) / span : 1.f;
   switch (interp) {
-    case AnimInterp::Linear: break;
-    case AnimInterp::Smooth: f = f * f * (3.f - 2.f * f); break;
-    case AnimInterp::Step: f = 0.f; break;
+    case AnimInterp::Linear:
+      break;
+    case AnimInterp::Smooth:
+      f = f * f * (3.f - 2.f * f);
+      break;
+    case AnimInterp::Step:
+      f = 0.f;
+      break;
   }
   if (property == AnimProperty::LocalRotation) {
     Quat qa = vecToQuat(a.value), qb = vecToQuat(b.value);

@@ -21,8 +21,8 @@ enum class AnimProperty : unsigned char { LocalPosition, LocalRotation, LocalSca
 enum class AnimInterp : unsigned char { Linear, Smooth, Step };
 
 struct AnimKey {
-  float time = 0.f;   // seconds from the clip's start
-  Vec4 value{0.f};    // position / scale in xyz; rotation as a quaternion (x, y, z, w)
+  float time = 0.f;  // seconds from the clip's start
+  Vec4 value{0.f};   // position / scale in xyz; rotation as a quaternion (x, y, z, w)
 };
 
 struct AnimTrack {
@@ -60,7 +60,8 @@ class ClipBuilder {
 
   ClipBuilder& loop(bool looping = true);
   ClipBuilder& position(std::string path, Keys keys, AnimInterp interp = AnimInterp::Linear);
-  ClipBuilder& rotation(std::string path, Keys eulerDegrees, AnimInterp interp = AnimInterp::Linear);
+  ClipBuilder& rotation(std::string path, Keys eulerDegrees,
+                        AnimInterp interp = AnimInterp::Linear);
   ClipBuilder& rotationQuat(std::string path, std::initializer_list<std::pair<float, Quat>> keys,
                             AnimInterp interp = AnimInterp::Linear);
   ClipBuilder& scale(std::string path, Keys keys, AnimInterp interp = AnimInterp::Linear);

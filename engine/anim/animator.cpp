@@ -22,7 +22,10 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) {
 }
 
 Animator::Animator(const Animator& other)
-    : Behaviour(other), speed(other.speed), controller_(other.controller_), values_(other.values_) {}
+    : Behaviour(other),
+      speed(other.speed),
+      controller_(other.controller_),
+      values_(other.values_) {}
 
 Animator::~Animator() {
   if (registered_ && owner() && !owner()->world().tearingDown())
@@ -63,17 +66,17 @@ void Animator::warnOnce(std::string_view key, const std::string& line) const {
 }
 
 int Animator::param(std::string_view name) const {
+  const int i = controller_ ? controller_->parameterIndex(name) : -1;
+  if (i >= 0) return i;
+  // Only the fault path builds texts: parameters are set every frame by some behaviours.
   const std::string who = owner() ? object().path() : std::string("(detached)");
-  if (!controller_) {
-    warnOnce(name, "Animator on '" + (owner() ? object().path() : who) +
-                       "' has no controller; parameter '" + std::string(name) + "' ignored");
-    return -1;
-  }
-  const int i = controller_->parameterIndex(name);
-  if (i < 0)
+  if (!controller_)
+    warnOnce(name, "Animator on '" + who + "' has no controller; parameter '" + std::string(name) +
+                       "' ignored");
+  else
     warnOnce(name, "Animator on '" + who + "' (controller '" + controller_->name() +
                        "') has no parameter '" + std::string(name) + "'");
-  return i;
+  return -1;
 }
 
 void Animator::setBool(std::string_view name, bool value) {
@@ -152,8 +155,9 @@ void Animator::evaluateTransitions() {
       bool ok = true;
       for (const AnimCondition& c : t.conditions) {
         const bool v = values_[static_cast<size_t>(c.parameter)] != 0;
-        if (params[static_cast<size_t>(c.parameter)].kind == AnimParameter::Kind::Trigger ? !v
-                                                                                          : v != c.value) {
+        if (params[static_cast<size_t>(c.parameter)].kind == AnimParameter::Kind::Trigger
+                ? !v
+                : v != c.value) {
           ok = false;
           break;
         }
@@ -190,8 +194,12 @@ void Animator::bind() {
     b.found = true;
     b.target = part->id();
     switch (ch.property) {
-      case AnimProperty::LocalPosition: b.rest = Vec4(part->localPosition(), 0.f); break;
-      case AnimProperty::LocalScale: b.rest = Vec4(part->localScale(), 0.f); break;
+      case AnimProperty::LocalPosition:
+        b.rest = Vec4(part->localPosition(), 0.f);
+        break;
+      case AnimProperty::LocalScale:
+        b.rest = Vec4(part->localScale(), 0.f);
+        break;
       case AnimProperty::LocalRotation: {
         const Quat q = part->localRotation();
         b.rest = Vec4(q.x, q.y, q.z, q.w);
@@ -241,9 +249,15 @@ void Animator::writePose() {
     Object* part = world.resolve(b.target);
     if (!part) continue;
     switch (b.property) {
-      case AnimProperty::LocalPosition: part->setLocalPosition(Vec3(pose_[i])); break;
-      case AnimProperty::LocalScale: part->setLocalScale(Vec3(pose_[i])); break;
-      case AnimProperty::LocalRotation: part->setLocalRotation(toQuat(pose_[i])); break;
+      case AnimProperty::LocalPosition:
+        part->setLocalPosition(Vec3(pose_[i]));
+        break;
+      case AnimProperty::LocalScale:
+        part->setLocalScale(Vec3(pose_[i]));
+        break;
+      case AnimProperty::LocalRotation:
+        part->setLocalRotation(toQuat(pose_[i]));
+        break;
     }
   }
 }

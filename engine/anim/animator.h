@@ -92,10 +92,10 @@ class Animator : public Behaviour {
   int previous_ = -1;  // state faded out, -1 none
   float previousTime_ = 0.f;
   float blendTime_ = 0.f, blendElapsed_ = 0.f;
-  bool running_ = false;  // stepped last frame (false after an inactive frame)
-  bool fresh_ = true;     // the state was just entered: events at time 0 are still due
+  bool running_ = false;     // stepped last frame (false after an inactive frame)
+  bool fresh_ = true;        // the state was just entered: events at time 0 are still due
   float eventCursor_ = 0.f;  // events up to this state time have fired
-  uint32_t entries_ = 0;  // counts state entries (an event may switch the state)
+  uint32_t entries_ = 0;     // counts state entries (an event may switch the state)
   bool bound_ = false;
   bool registered_ = false;
   std::vector<Binding> bindings_;

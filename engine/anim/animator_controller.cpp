@@ -1,8 +1,7 @@
 #include "engine/anim/animator_controller.h"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/platform/resources.h"
@@ -48,7 +47,8 @@ void AnimatorController::finish() {
 
 // ---- builder -----------------------------------------------------------------------------------
 
-ControllerBuilder::ControllerBuilder(std::string name) : ctl_(std::make_shared<AnimatorController>()) {
+ControllerBuilder::ControllerBuilder(std::string name)
+    : ctl_(std::make_shared<AnimatorController>()) {
   ctl_->name_ = std::move(name);
 }
 
@@ -113,6 +113,19 @@ std::shared_ptr<const AnimatorController> ControllerBuilder::build() {
   AnimatorController& c = *ctl_;
   const std::string& who = c.name_;
   if (c.states_.empty()) throw std::invalid_argument("controller '" + who + "' has no state");
+  for (size_t i = 0; i < c.parameters_.size(); ++i)
+    for (size_t k = 0; k < i; ++k)
+      if (c.parameters_[k].name == c.parameters_[i].name)
+        throw std::invalid_argument("controller '" + who + "': two parameters named '" +
+                                    c.parameters_[i].name + "'");
+  for (size_t i = 0; i < c.states_.size(); ++i) {
+    if (c.states_[i].name == "any")
+      throw std::invalid_argument("controller '" + who + "': \"any\" is not a state name");
+    for (size_t k = 0; k < i; ++k)
+      if (c.states_[k].name == c.states_[i].name)
+        throw std::invalid_argument("controller '" + who + "': two states named '" +
+                                    c.states_[i].name + "'");
+  }
   if (!default_.empty()) {
     c.defaultState_ = c.stateIndex(default_);
     if (c.defaultState_ < 0)
@@ -203,16 +216,24 @@ std::shared_ptr<const AnimationClip> parseClip(const std::string& name, const js
       AnimTrack track;
       track.path = text(member(t, "path", tp), tp + ".path");
       const std::string prop = text(member(t, "property", tp), tp + ".property");
-      if (prop == "position") track.property = AnimProperty::LocalPosition;
-      else if (prop == "rotation") track.property = AnimProperty::LocalRotation;
-      else if (prop == "scale") track.property = AnimProperty::LocalScale;
-      else fault(tp + ".property", "unknown property \"" + prop + "\" (position, rotation, scale)");
+      if (prop == "position")
+        track.property = AnimProperty::LocalPosition;
+      else if (prop == "rotation")
+        track.property = AnimProperty::LocalRotation;
+      else if (prop == "scale")
+        track.property = AnimProperty::LocalScale;
+      else
+        fault(tp + ".property", "unknown property \"" + prop + "\" (position, rotation, scale)");
       if (t.contains("interp")) {
         const std::string in = text(t["interp"], tp + ".interp");
-        if (in == "linear") track.interp = AnimInterp::Linear;
-        else if (in == "smooth") track.interp = AnimInterp::Smooth;
-        else if (in == "step") track.interp = AnimInterp::Step;
-        else fault(tp + ".interp", "unknown interpolation \"" + in + "\" (linear, smooth, step)");
+        if (in == "linear")
+          track.interp = AnimInterp::Linear;
+        else if (in == "smooth")
+          track.interp = AnimInterp::Smooth;
+        else if (in == "step")
+          track.interp = AnimInterp::Step;
+        else
+          fault(tp + ".interp", "unknown interpolation \"" + in + "\" (linear, smooth, step)");
       }
       const json& keys = member(t, "keys", tp);
       if (!keys.is_array() || keys.empty()) fault(tp + ".keys", "is not a list of keys");
@@ -299,7 +320,8 @@ std::shared_ptr<const AnimatorController> parseController(const json& root,
         if (n == clipName) clip = c;
       if (!clip) fault(sp + ".clip", "no clip named \"" + clipName + "\"");
     }
-    const float speed = states[i].contains("speed") ? number(states[i]["speed"], sp + ".speed") : 1.f;
+    const float speed =
+        states[i].contains("speed") ? number(states[i]["speed"], sp + ".speed") : 1.f;
     b.state(name, clip, speed);
   }
   if (root.contains("default")) b.defaultState(text(root["default"], "default"));
@@ -309,7 +331,8 @@ std::shared_ptr<const AnimatorController> parseController(const json& root,
     for (size_t i = 0; i < ts.size(); ++i) {
       const std::string tp = "transitions[" + std::to_string(i) + "]";
       const json& t = ts[i];
-      b.transition(text(member(t, "from", tp), tp + ".from"), text(member(t, "to", tp), tp + ".to"));
+      b.transition(text(member(t, "from", tp), tp + ".from"),
+                   text(member(t, "to", tp), tp + ".to"));
       if (t.contains("when")) {
         const json& w = t["when"];
         if (!w.is_array()) fault(tp + ".when", "is not a list of conditions");
@@ -346,8 +369,8 @@ std::shared_ptr<const AnimatorController> parseController(const json& root,
 }  // namespace
 
 std::shared_ptr<const AnimatorController> AnimatorController::fromJson(std::string_view text,
-                                                                        std::string_view source,
-                                                                        std::string* error) {
+                                                                       std::string_view source,
+                                                                       std::string* error) {
   const json root = json::parse(text.begin(), text.end(), nullptr, false);
   if (root.is_discarded()) {
     if (error) *error = std::string(source) + ": not valid JSON";

@@ -16,11 +16,13 @@ Vec3 point(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float
 
 // Samples the curve through `points`: `perSegment` samples per segment (at least 1), the first
 // point first and exactly the last point last; each control point is itself a sample. Appends to
-// `out` after clearing it (keeps its capacity). Fewer than two points give those points as they are.
+// `out` after clearing it (keeps its capacity). Fewer than two points give those points as they
+// are.
 void sample(const std::vector<Vec3>& points, int perSegment, std::vector<Vec3>& out,
             float alpha = 0.f);
 
-// Cumulative polyline length at each sample (first 0) into `out` (cleared first); returns the total.
+// Cumulative polyline length at each sample (first 0) into `out` (cleared first); returns the
+// total.
 float cumulativeLengths(const std::vector<Vec3>& samples, std::vector<float>& out);
 
 // The point at `distance` along the polyline (clamped to its ends); `hint` is the segment found

@@ -84,8 +84,7 @@ SplineSample TrackSpline::localSample(float d) const {
   const float seg = lengths_[i + 1] - lengths_[i];
   const float t = seg > 0.f ? std::clamp((d - lengths_[i]) / seg, 0.f, 1.f) : 0.f;
   const Vec3 dirHere = safeNormalize(samples_[i + 1] - samples_[i], kForward);
-  const Vec3 dirPrev =
-      i > 0 ? safeNormalize(samples_[i] - samples_[i - 1], dirHere) : dirHere;
+  const Vec3 dirPrev = i > 0 ? safeNormalize(samples_[i] - samples_[i - 1], dirHere) : dirHere;
   const Vec3 dirNext =
       i + 2 < samples_.size() ? safeNormalize(samples_[i + 2] - samples_[i + 1], dirHere) : dirHere;
   const Vec3 a = safeNormalize(dirPrev + dirHere, dirHere);
@@ -129,8 +128,7 @@ void TrackSpline::sampleEvenly(float spacing, std::vector<SplineSample>& out,
     if (!points_.empty()) out.push_back(sampleAt(0.f, space));
     return;
   }
-  const int count =
-      std::max(2, static_cast<int>(std::ceil(total / std::max(spacing, 1e-3f))) + 1);
+  const int count = std::max(2, static_cast<int>(std::ceil(total / std::max(spacing, 1e-3f))) + 1);
   out.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
     out.push_back(sampleAt(total * static_cast<float>(i) / static_cast<float>(count - 1), space));

@@ -24,10 +24,10 @@ float outBounce(float t) {
   return n * t * t + 0.984375f;
 }
 
-constexpr std::string_view kNames[] = {
-    "Linear",  "InQuad", "OutQuad",  "InOutQuad",  "InCubic",  "OutCubic",
-    "InOutCubic", "InSine", "OutSine", "InOutSine", "InBack",   "OutBack",
-    "InOutBack",  "InBounce", "OutBounce", "InOutBounce"};
+constexpr std::string_view kNames[] = {"Linear",    "InQuad",    "OutQuad",    "InOutQuad",
+                                       "InCubic",   "OutCubic",  "InOutCubic", "InSine",
+                                       "OutSine",   "InOutSine", "InBack",     "OutBack",
+                                       "InOutBack", "InBounce",  "OutBounce",  "InOutBounce"};
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(Ease::Count));
 }  // namespace
 
@@ -35,11 +35,16 @@ float evaluateEase(Ease ease, float t) {
   if (!(t > 0.f)) return 0.f;  // also catches NaN
   if (t >= 1.f) return 1.f;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2.f - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2.f * t * t : 1.f - 2.f * (1.f - t) * (1.f - t);
-    case Ease::InCubic: return t * t * t;
+    case Ease::Linear:
+      return t;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return t * (2.f - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2.f * t * t : 1.f - 2.f * (1.f - t) * (1.f - t);
+    case Ease::InCubic:
+      return t * t * t;
     case Ease::OutCubic: {
       const float u = 1.f - t;
       return 1.f - u * u * u;
@@ -49,10 +54,14 @@ float evaluateEase(Ease ease, float t) {
       const float u = 1.f - t;
       return 1.f - 4.f * u * u * u;
     }
-    case Ease::InSine: return 1.f - std::cos(t * kPi * 0.5f);
-    case Ease::OutSine: return std::sin(t * kPi * 0.5f);
-    case Ease::InOutSine: return 0.5f * (1.f - std::cos(t * kPi));
-    case Ease::InBack: return t * t * ((kBack + 1.f) * t - kBack);
+    case Ease::InSine:
+      return 1.f - std::cos(t * kPi * 0.5f);
+    case Ease::OutSine:
+      return std::sin(t * kPi * 0.5f);
+    case Ease::InOutSine:
+      return 0.5f * (1.f - std::cos(t * kPi));
+    case Ease::InBack:
+      return t * t * ((kBack + 1.f) * t - kBack);
     case Ease::OutBack: {
       const float u = t - 1.f;
       return 1.f + u * u * ((kBack + 1.f) * u + kBack);
@@ -66,12 +75,15 @@ float evaluateEase(Ease ease, float t) {
       const float u = 2.f * t - 2.f;
       return 0.5f * (u * u * ((s + 1.f) * u + s) + 2.f);
     }
-    case Ease::InBounce: return 1.f - outBounce(1.f - t);
-    case Ease::OutBounce: return outBounce(t);
+    case Ease::InBounce:
+      return 1.f - outBounce(1.f - t);
+    case Ease::OutBounce:
+      return outBounce(t);
     case Ease::InOutBounce:
       return t < 0.5f ? 0.5f * (1.f - outBounce(1.f - 2.f * t))
                       : 0.5f * (1.f + outBounce(2.f * t - 1.f));
-    case Ease::Count: break;
+    case Ease::Count:
+      break;
   }
   return t;
 }

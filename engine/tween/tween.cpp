@@ -187,24 +187,40 @@ bool TweenSystem::start(uint32_t index) {
   Object* target = world_.resolve(r.owner);
   if (!target) return false;
   switch (r.kind) {
-    case Kind::Position: r.from = Vec4(target->position(), 0.f); break;
+    case Kind::Position:
+      r.from = Vec4(target->position(), 0.f);
+      break;
     case Kind::LocalPosition:
     case Kind::LocalX:
-    case Kind::LocalY: r.from = Vec4(target->localPosition(), 0.f); break;
-    case Kind::Rotation: r.qFrom = target->rotation(); break;
-    case Kind::LocalRotation: r.qFrom = target->localRotation(); break;
-    case Kind::LocalScale: r.from = Vec4(target->localScale(), 0.f); break;
-    case Kind::FloatPtr: r.from.x = *r.floatTarget; break;
+    case Kind::LocalY:
+      r.from = Vec4(target->localPosition(), 0.f);
+      break;
+    case Kind::Rotation:
+      r.qFrom = target->rotation();
+      break;
+    case Kind::LocalRotation:
+      r.qFrom = target->localRotation();
+      break;
+    case Kind::LocalScale:
+      r.from = Vec4(target->localScale(), 0.f);
+      break;
+    case Kind::FloatPtr:
+      r.from.x = *r.floatTarget;
+      break;
     case Kind::FloatFn:
       if (r.getter) world_.guarded("tween", [&] { r.from.x = r.getter(); });
       break;
-    case Kind::Alpha: r.from.x = r.colorTarget->a; break;
+    case Kind::Alpha:
+      r.from.x = r.colorTarget->a;
+      break;
     case Kind::ColorPtr: {
       const Color& c = *r.colorTarget;
       r.from = Vec4(c.r, c.g, c.b, c.a);
       break;
     }
-    case Kind::LocalPath: buildPath(r, target->localPosition()); break;
+    case Kind::LocalPath:
+      buildPath(r, target->localPosition());
+      break;
   }
   if (r.kind == Kind::Rotation || r.kind == Kind::LocalRotation) {
     if (glm::dot(r.qFrom, r.qTo) < 0.f) r.qTo = -r.qTo;  // the short way round
@@ -232,8 +248,12 @@ void TweenSystem::buildPath(Record& r, const Vec3& startPoint) {
 void TweenSystem::apply(Record& r, Object* target, float f) {
   auto mix3 = [&] { return Vec3(r.from) + (Vec3(r.to) - Vec3(r.from)) * f; };
   switch (r.kind) {
-    case Kind::Position: target->setPosition(mix3()); break;
-    case Kind::LocalPosition: target->setLocalPosition(mix3()); break;
+    case Kind::Position:
+      target->setPosition(mix3());
+      break;
+    case Kind::LocalPosition:
+      target->setLocalPosition(mix3());
+      break;
     case Kind::LocalX: {
       Vec3 p = target->localPosition();
       p.x = r.from.x + (r.to.x - r.from.x) * f;
@@ -246,17 +266,27 @@ void TweenSystem::apply(Record& r, Object* target, float f) {
       target->setLocalPosition(p);
       break;
     }
-    case Kind::Rotation: target->setRotation(glm::slerp(r.qFrom, r.qTo, f)); break;
-    case Kind::LocalRotation: target->setLocalRotation(glm::slerp(r.qFrom, r.qTo, f)); break;
-    case Kind::LocalScale: target->setLocalScale(mix3()); break;
-    case Kind::FloatPtr: *r.floatTarget = r.from.x + (r.to.x - r.from.x) * f; break;
+    case Kind::Rotation:
+      target->setRotation(glm::slerp(r.qFrom, r.qTo, f));
+      break;
+    case Kind::LocalRotation:
+      target->setLocalRotation(glm::slerp(r.qFrom, r.qTo, f));
+      break;
+    case Kind::LocalScale:
+      target->setLocalScale(mix3());
+      break;
+    case Kind::FloatPtr:
+      *r.floatTarget = r.from.x + (r.to.x - r.from.x) * f;
+      break;
     case Kind::FloatFn:
       if (r.setter) {
         const float v = r.from.x + (r.to.x - r.from.x) * f;
         world_.guarded("tween", [&] { r.setter(v); });
       }
       break;
-    case Kind::Alpha: r.colorTarget->a = r.from.x + (r.to.x - r.from.x) * f; break;
+    case Kind::Alpha:
+      r.colorTarget->a = r.from.x + (r.to.x - r.from.x) * f;
+      break;
     case Kind::ColorPtr: {
       const Vec4 c = r.from + (r.to - r.from) * f;
       *r.colorTarget = Color(c.x, c.y, c.z, c.w);

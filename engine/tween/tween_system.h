@@ -35,8 +35,18 @@ class TweenSystem : public Service {
 
   // ---- used by the eng::tween functions and TweenHandle ---------------------------------------
   enum class Kind : uint8_t {
-    Position, LocalPosition, LocalX, LocalY, Rotation, LocalRotation, LocalScale,
-    FloatPtr, FloatFn, Alpha, ColorPtr, LocalPath
+    Position,
+    LocalPosition,
+    LocalX,
+    LocalY,
+    Rotation,
+    LocalRotation,
+    LocalScale,
+    FloatPtr,
+    FloatFn,
+    Alpha,
+    ColorPtr,
+    LocalPath
   };
   struct Record;
   // A new record of this kind for the owner (not yet running); see tween.cpp.
@@ -52,7 +62,7 @@ class TweenSystem : public Service {
     Kind kind = Kind::Position;
     Ease ease = kDefaultEase;
     LoopKind loopKind = LoopKind::Restart;
-    int legs = 1;        // legs in all; -1 endless
+    int legs = 1;  // legs in all; -1 endless
     int legsDone = 0;
     ObjectId owner{};
     float* floatTarget = nullptr;
@@ -61,10 +71,10 @@ class TweenSystem : public Service {
     Quat qFrom{1.f, 0.f, 0.f, 0.f}, qTo{1.f, 0.f, 0.f, 0.f};
     float duration = 0.f;
     float delay = 0.f;
-    float elapsed = 0.f;     // within the current leg, or of the delay while waiting
-    std::vector<Vec3> pathPoints;   // the control points after the start point
-    std::vector<Vec3> pathSamples;  // sampled curve, start point first
-    std::vector<float> pathLengths; // cumulative length at each sample
+    float elapsed = 0.f;             // within the current leg, or of the delay while waiting
+    std::vector<Vec3> pathPoints;    // the control points after the start point
+    std::vector<Vec3> pathSamples;   // sampled curve, start point first
+    std::vector<float> pathLengths;  // cumulative length at each sample
     int pathResolution = 10;
     std::function<float()> getter;
     std::function<void(float)> setter;

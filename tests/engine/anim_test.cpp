@@ -36,18 +36,24 @@ struct Recorder : Behaviour, AnimationEventReceiver {
 
 // A fighter: idle (looping), attack (1 s, blow at 0.5 s), hurt; walk on a bool.
 std::shared_ptr<const AnimatorController> fighter() {
-  auto idle = ClipBuilder("idle", 1.f).loop().position("Body", {{0.f, {0, 1, 0}}, {1.f, {0, 1, 0}}}).build();
-  auto walk = ClipBuilder("walk", 1.f)
+  auto idle = ClipBuilder("idle", 1.f)
                   .loop()
-                  .rotation("Body/LegL", {{0.f, {30, 0, 0}}, {0.5f, {-30, 0, 0}}, {1.f, {30, 0, 0}}})
+                  .position("Body", {{0.f, {0, 1, 0}}, {1.f, {0, 1, 0}}})
                   .build();
-  auto attack = ClipBuilder("attack", 1.f)
-                    .rotation("Body/ArmR", {{0.f, {0, 0, 0}}, {0.5f, {-90, 0, 0}}, {1.f, {0, 0, 0}}})
-                    .event(0.f, "IsAnim", AnimationEventArg::ofInt(1))
-                    .event(0.5f, "GetDamager", AnimationEventArg::ofString("boss"))
-                    .event(1.f, "IsAnim", AnimationEventArg::ofInt(0))
-                    .build();
-  auto hurt = ClipBuilder("hurt", 0.5f).scale("Body", {{0.f, {1, 0.8f, 1}}, {0.5f, {1, 1, 1}}}).build();
+  auto walk =
+      ClipBuilder("walk", 1.f)
+          .loop()
+          .rotation("Body/LegL", {{0.f, {30, 0, 0}}, {0.5f, {-30, 0, 0}}, {1.f, {30, 0, 0}}})
+          .build();
+  auto attack =
+      ClipBuilder("attack", 1.f)
+          .rotation("Body/ArmR", {{0.f, {0, 0, 0}}, {0.5f, {-90, 0, 0}}, {1.f, {0, 0, 0}}})
+          .event(0.f, "IsAnim", AnimationEventArg::ofInt(1))
+          .event(0.5f, "GetDamager", AnimationEventArg::ofString("boss"))
+          .event(1.f, "IsAnim", AnimationEventArg::ofInt(0))
+          .build();
+  auto hurt =
+      ClipBuilder("hurt", 0.5f).scale("Body", {{0.f, {1, 0.8f, 1}}, {0.5f, {1, 1, 1}}}).build();
   return ControllerBuilder("fighter")
       .boolean("walk")
       .trigger("attack")
@@ -57,12 +63,19 @@ std::shared_ptr<const AnimatorController> fighter() {
       .state("walk", walk)
       .state("attack", attack)
       .state("hurt", hurt)
-      .transition("idle", "walk").whenBool("walk", true)
-      .transition("walk", "idle").whenBool("walk", false)
-      .transition("idle", "attack").whenTrigger("attack")
-      .transition("attack", "idle").exitTime(1.f)
-      .transition("any", "hurt").whenTrigger("gethurt").allowSelf()
-      .transition("hurt", "idle").exitTime(1.f)
+      .transition("idle", "walk")
+      .whenBool("walk", true)
+      .transition("walk", "idle")
+      .whenBool("walk", false)
+      .transition("idle", "attack")
+      .whenTrigger("attack")
+      .transition("attack", "idle")
+      .exitTime(1.f)
+      .transition("any", "hurt")
+      .whenTrigger("gethurt")
+      .allowSelf()
+      .transition("hurt", "idle")
+      .exitTime(1.f)
       .build();
 }
 
@@ -107,7 +120,7 @@ TEST_F(AnimWorld, EventCallsTheNamedOperationAtItsTime) {
   EXPECT_EQ(recorder->calls[2].function, "IsAnim");
   EXPECT_EQ(recorder->calls[2].arg.asInt(), 0);
   EXPECT_NEAR(recorder->calls[2].time - fired, 1.0, 1e-6);
-  EXPECT_TRUE(animator->isInState("idle"));  // back by exit time
+  EXPECT_TRUE(animator->isInState("idle"));            // back by exit time
   EXPECT_EQ(armR->localRotation(), Quat(1, 0, 0, 0));  // rest pose again
 }
 
@@ -187,7 +200,7 @@ TEST_F(AnimWorld, BoolTransitionsAndClipSampling) {
   animator->setBool("walk", false);
   frames(1);
   EXPECT_TRUE(animator->isInState("idle"));
-  EXPECT_EQ(legL->localRotation(), Quat(1, 0, 0, 0));  // parts return to their rest pose
+  EXPECT_EQ(legL->localRotation(), Quat(1, 0, 0, 0));      // parts return to their rest pose
   EXPECT_EQ(armR->localPosition(), Vec3(0.5f, 1.f, 0.f));  // never animated: untouched
 }
 
@@ -300,8 +313,7 @@ TEST(AnimatorControllerJson, FaultsNameTheFileAndThePath) {
       {R"({"clips": {"c": {"tracks": [{"path": "W", "property": "colour", "keys": [[0, [0,0,0]]]}]}},
           "states": [{"name": "a"}]})",
        "door.json: clips.c.tracks[0].property: unknown property"},
-      {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "b"}]})",
-       "no state 'b'"},
+      {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "b"}]})", "no state 'b'"},
       {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a",
           "when": [{"trigger": "x"}]}]})",
        "no parameter 'x'"},

@@ -1,4 +1,6 @@
 // Tweens: easing curves, kill, loops, start order, path tweens, owner lifetime, chaining.
+#include "engine/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/tween/tween.h"
 #include "engine/tween/tween_system.h"
 
 namespace {
@@ -111,9 +112,8 @@ TEST_F(TweenWorld, KilledTweenNeverCompletesAndStaysPut) {
   EXPECT_FALSE(empty.valid());
 
   // Killed before it ever started: neither callback runs.
-  TweenHandle early = tween::scaleTo(o, Vec3(2.f), 0.5f).onPlay([&] { ++played; }).onComplete([&] {
-    ++completed;
-  });
+  TweenHandle early =
+      tween::scaleTo(o, Vec3(2.f), 0.5f).onPlay([&] { ++played; }).onComplete([&] { ++completed; });
   early.kill();
   frames(20);
   EXPECT_EQ(played, 1);
@@ -142,16 +142,16 @@ TEST_F(TweenWorld, PingPongLegsGoToTheEndAndBack) {
   Object* o = world.create("o");
   float v = 2.f;
   int completed = 0;
-  tween::floatTo(o, &v, 6.f, 1.f)
-      .ease(Ease::Linear)
-      .loops(4, LoopKind::PingPong)
-      .onComplete([&] { ++completed; });
+  tween::floatTo(o, &v, 6.f, 1.f).ease(Ease::Linear).loops(4, LoopKind::PingPong).onComplete([&] {
+    ++completed;
+  });
   struct Probe {
     int frames;  // total frames stepped so far
     float value;
   };
   // Leg 1 up (0..1 s), leg 2 down, leg 3 up, leg 4 down.
-  const Probe probes[] = {{8, 4.f}, {16, 6.f}, {24, 4.f}, {32, 2.f}, {36, 3.f}, {48, 6.f}, {56, 4.f}};
+  const Probe probes[] = {{8, 4.f},  {16, 6.f}, {24, 4.f}, {32, 2.f},
+                          {36, 3.f}, {48, 6.f}, {56, 4.f}};
   int stepped = 0;
   for (const Probe& p : probes) {
     frames(p.frames - stepped);
@@ -320,7 +320,7 @@ TEST_F(TweenWorld, PathPassesThroughItsPointsAndEndsExactlyOnTheLast) {
     prev = p;
   }
   EXPECT_EQ(landed, 1);
-  EXPECT_EQ(boss->localPosition(), marker);  // exactly, not approximately
+  EXPECT_EQ(boss->localPosition(), marker);         // exactly, not approximately
   EXPECT_LT(nearestApex, maxStep * 0.51f + 1e-4f);  // the curve goes through the apex
 }
 
