@@ -101,7 +101,8 @@ class ParticleEffect : public Behaviour {
   friend class FxService;
 };
 
-// Steps every woken particle effect of the world in Phase::Effects.
+// Steps every woken particle effect of the world in Phase::Effects. The renderer draws, from
+// effects(), those whose object is active in the hierarchy and that have particles.
 class FxService : public Service {
  public:
   explicit FxService(World& world);

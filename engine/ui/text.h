@@ -44,7 +44,7 @@ class Text : public Component {
   float outlineWidth() const;
   void setOutlineWidth(float w);
 
-  // The text's own material ("<object name> Text" once attached); never null.
+  // The text's own material (named "Text"; a copy's is a separate instance); never null.
   const std::shared_ptr<Material>& material() const { return material_; }
   // Named float / colour properties of the material; an unknown name logs an error naming it.
   float getFloat(std::string_view property) const { return material_->getFloat(property); }
