@@ -20,9 +20,22 @@ function buttonAt(s, name) {
   return b;
 }
 
+// The saved value of a preference key in the page's localStorage, as text: either an entry of
+// its own ("VLQCoin" or "<prefix>.VLQCoin") or a value of the preference document the web
+// backend keeps ({"format": "velquin-prefs", "values": {"VLQCoin": {"value": 5}}}).
 const storedValue = (page, key) => page.evaluate((k) => {
-  const name = Object.keys(localStorage).find((n) => n === k || n.endsWith(`.${k}`));
-  return name === undefined ? null : localStorage.getItem(name);
+  for (const name of Object.keys(localStorage)) {
+    if (name === k || name.endsWith(`.${k}`)) return localStorage.getItem(name);
+  }
+  for (const name of Object.keys(localStorage)) {
+    try {
+      const doc = JSON.parse(localStorage.getItem(name));
+      if (doc && doc.format === 'velquin-prefs' && doc.values && k in doc.values) {
+        return String(doc.values[k].value);
+      }
+    } catch (_) { /* not a preference document */ }
+  }
+  return null;
 }, key);
 
 const skip = !game ? 'game page not built yet'
