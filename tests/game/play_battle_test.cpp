@@ -7,6 +7,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/rig.h"
+#include "engine/fx/particle_effect.h"
 #include "game/player/battle_manager.h"
 #include "game/player/emeny_behaviour.h"
 #include "game/player/player_behaviour.h"
@@ -81,5 +82,120 @@ INSTANTIATE_TEST_SUITE_P(ByProgress, FightTest,
                                            FightCase{60, 1, 4, 20}, FightCase{-100, -2, 4, 30},
                                            FightCase{149, 2, 4, 45}, FightCase{150, 3, 3, 50},
                                            FightCase{-150, -3, 3, 50}));
+
+}  // namespace
+
+namespace {
+
+// ---- attack and hurt triggers ------------------------------------------------------------------
+
+TEST(AttackTriggerTest, NamesByStageAndEveryNumberOccurs) {
+  struct Case {
+    int stage;
+    std::set<std::string> names;
+  };
+  const Case cases[] = {{2, {"qiang1"}},
+                        {3, {"jian1", "jian2"}},
+                        {-2, {"jian1", "jian2"}},
+                        {-3, {"zhang1", "zhang2"}},
+                        {-1, {"quan1", "quan2", "quan3"}},
+                        {0, {"quan1", "quan2", "quan3"}},
+                        {1, {"quan1", "quan2", "quan3"}}};
+  PlayScene s;
+  Velquin::Behaviour::PlayerBehaviour* runner = s.runner.player;
+  eng::Animator* animator = s.modelAnimator();
+  for (const Case& c : cases) {
+    runner->lastLevel = c.stage;
+    std::set<std::string> seen;
+    for (int i = 0; i < 40; ++i) {
+      runner->object().setLocalEulerAngles({0.f, 25.f, 0.f});
+      bool called = false;
+      runner->Attack([&] { called = true; });
+      EXPECT_TRUE(called);
+      EXPECT_NEAR(runner->object().localEulerAngles().y, 0.f, 1e-4f);  // faces forward
+      s.frame();
+      seen.insert(animator->currentState());
+      animator->play("battleidle");
+    }
+    EXPECT_EQ(seen, c.names) << "stage " << c.stage;
+  }
+}
+
+TEST(HurtTest, TheRunnersBarEmptiesAndTheFightGoesOn) {
+  PlayScene s;
+  M::BattleManager* battle = M::BattleManager::Instance();
+  eng::Animator* animator = s.modelAnimator();
+  animator->setBool("battleidle", true);
+  std::set<std::string> hurts;
+  const float expected[] = {0.8f, 0.6f, 0.4f, 0.2f, 0.f, -0.2f};
+  for (float want : expected) {
+    battle->GetDamager("player");
+    EXPECT_NEAR(battle->playerPercent, want, 1e-5f);
+    animator->play("battleidle");  // hurts follow from the battle stance
+    s.frame();
+    hurts.insert(animator->currentState());
+  }
+  for (int i = 0; i < 30; ++i) {
+    battle->GetDamager("player");
+    animator->play("battleidle");
+    s.frame();
+    hurts.insert(animator->currentState());
+  }
+  EXPECT_EQ(hurts, (std::set<std::string>{"gethurt1", "gethurt2", "gethurt3"}));
+  EXPECT_TRUE(s.runner.hitFX->isPlaying());
+  EXPECT_FLOAT_EQ(battle->emenyPercent, 1.f);  // only "player" hits the runner
+  // Any other name, the empty one included, hits the boss.
+  battle->GetDamager("");
+  battle->GetDamager("Player");
+  EXPECT_NEAR(battle->emenyPercent, 0.6f, 1e-5f);
+}
+
+TEST(HurtTest, BlowsAfterTheFallRunTheFallAgain) {
+  PlayScene s;
+  s.start();
+  s.setProgress(150);
+  s.frame();
+  s.reachEnd();
+  ASSERT_EQ(s.fight(), 3);
+  M::BattleManager* battle = M::BattleManager::Instance();
+  EXPECT_NEAR(battle->emenyPercent, -0.05f, 1e-5f);
+  EXPECT_EQ(s.logs.count("切换游戏状态AfterBattle"), 1);
+  battle->GetDamager("late blow");
+  EXPECT_NEAR(battle->emenyPercent, -0.4f, 1e-5f);
+  EXPECT_EQ(s.logs.count("切换游戏状态AfterBattle"), 2);
+}
+
+TEST(EndDoorTest, ClearsAFlagLeftSetByAnEarlierBattle) {
+  PlayScene s;
+  s.start();
+  M::BattleManager::Instance()->IsAnimation = true;  // an interrupted animation of the last fight
+  s.reachEnd();
+  s.frame(185);  // the end door's 3 s
+  EXPECT_FALSE(M::BattleManager::Instance()->IsAnimation);
+  EXPECT_TRUE(s.modelAnimator()->getBool("battleidle"));
+  EXPECT_FALSE(s.modelAnimator()->getBool("walk"));
+  EXPECT_EQ(s.fight(), 5);
+}
+
+TEST(EndDoorTest, BattleStanceShowsTheStagesWeaponAndRaisesTheAttackOnce) {
+  struct Case {
+    int progress;
+    int weapon;  // entry of the weapon list shown, -1 none
+    float atk;
+  };
+  for (const Case c : {Case{-150, 1, 35.f}, Case{-100, 0, 30.f}, Case{-60, -1, 25.f},
+                       Case{20, -1, 20.f}, Case{120, 2, 30.f}, Case{150, 3, 35.f}}) {
+    PlayScene s;
+    s.start();
+    s.setProgress(c.progress);
+    s.frame();
+    s.reachEnd();
+    s.frame(200);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(s.runner.weapons[static_cast<size_t>(i)]->activeSelf(), i == c.weapon)
+          << "progress " << c.progress << " weapon " << i;
+    EXPECT_FLOAT_EQ(s.runner.player->ATK, c.atk) << "progress " << c.progress;
+  }
+}
 
 }  // namespace
