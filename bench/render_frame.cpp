@@ -66,8 +66,14 @@ void BM_RunningScene(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   eng::screen::setSize(w, h);
   eng::World world;
-  eng::DemoScene scene = eng::buildDemoScene(world);
-  r->setOverlayVisible(true);  // stands in for the interface layer's texts and panels
+  eng::DemoSceneDesc desc;
+  const int parts = int(state.range(2));  // bit 0 sky, 1 water, 2 items, 3 labels, 4 interface
+  desc.sky = parts & 1;
+  desc.water = parts & 2;
+  desc.items = (parts & 4) ? 60 : 0;
+  desc.labels = parts & 8;
+  eng::DemoScene scene = eng::buildDemoScene(world, desc);
+  r->setOverlayVisible(parts & 16);
   // Warm up: meshes uploaded, buffers grown to their steady size.
   for (int i = 0; i < 30; ++i) {
     world.step(1.f / 60.f);
@@ -117,6 +123,11 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ClearOnly)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunningScene)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
+// Third argument: the parts drawn (31 = everything; 0 = track and runner only, for comparison).
+BENCHMARK(BM_RunningScene)
+    ->Args({1080, 1920, 31})
+    ->Args({540, 960, 31})
+    ->Args({1080, 1920, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -15,10 +15,12 @@ namespace eng {
 DemoScene buildDemoScene(World& world, const DemoSceneDesc& desc) {
   DemoScene scene;
   auto& settings = world.service<RenderSettings>();
-  settings.skybox = Material::create("Sky", MaterialKind::Sky);
-  settings.skybox->setColor("_SkyColor", Color{0.26f, 0.55f, 0.93f, 1});
-  settings.skybox->setColor("_EquatorColor", Color{0.86f, 0.93f, 1.f, 1});
-  settings.skybox->setFloat("_EquatorHeight", 0.35f);
+  if (desc.sky) {
+    settings.skybox = Material::create("Sky", MaterialKind::Sky);
+    settings.skybox->setColor("_SkyColor", Color{0.26f, 0.55f, 0.93f, 1});
+    settings.skybox->setColor("_EquatorColor", Color{0.86f, 0.93f, 1.f, 1});
+    settings.skybox->setFloat("_EquatorHeight", 0.35f);
+  }
   settings.fogColor = Color{0.80f, 0.89f, 0.98f, 1};
   settings.fogStart = 30.f;
   settings.fogEnd = 170.f;
@@ -42,7 +44,7 @@ DemoScene buildDemoScene(World& world, const DemoSceneDesc& desc) {
   auto waterMat = Material::create("Water", MaterialKind::Water);
   scene.water = world.create("Water");
   scene.water->setLocalPosition(Vec3(0.f, -1.5f, desc.trackLength * 0.5f));
-  scene.water->add<MeshRenderer>(meshes::plane(600.f, 800.f), waterMat);
+  if (desc.water) scene.water->add<MeshRenderer>(meshes::plane(600.f, 800.f), waterMat);
 
   auto box = meshes::box(Vec3(2.2f, 2.2f, 0.3f));
   auto post = meshes::cylinder(0.12f, 2.f, 8);

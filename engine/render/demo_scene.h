@@ -11,6 +11,8 @@ struct DemoSceneDesc {
   int items = 60;        // signs along the track, each with a label
   float trackLength = 240.f;
   bool labels = true;
+  bool sky = true;
+  bool water = true;
 };
 
 struct DemoScene {

@@ -126,7 +126,7 @@ struct Renderer::Impl {
   bool init(bool isEs) {
     es = isEs;
     bool ok = meshProgram.compile("mesh", shaders::kMeshVertex, shaders::kMeshFragment, es) &&
-              waterProgram.compile("water", shaders::kMeshVertex, shaders::kWaterFragment, es) &&
+              waterProgram.compile("water", shaders::kWaterVertex, shaders::kMeshFragment, es) &&
               skyProgram.compile("sky", shaders::kSkyVertex, shaders::kSkyFragment, es) &&
               quadProgram.compile("quad", shaders::kQuadVertex, shaders::kQuadFragment, es);
     if (!ok) return false;
@@ -409,8 +409,9 @@ struct Renderer::Impl {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    glUniform2f(skyProgram.uniform("uGrid"), float(shaders::kSkyColumns), float(shaders::kSkyRows));
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6 * shaders::kSkyColumns * shaders::kSkyRows);
     ++stats.drawCalls;
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
@@ -608,7 +609,8 @@ void Renderer::render(World& world, int width, int height) {
   const Color clear = camera ? camera->background : Color{0, 0, 0, 1};
   glDepthMask(GL_TRUE);
   glClearColor(clear.r, clear.g, clear.b, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // With a sky every pixel is drawn over (geometry or sky), so the colour needs no clear.
+  glClear((sky && camera ? 0u : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT);
 
   if (camera && camera->owner()) {
     const Object& camObj = camera->object();

@@ -4,30 +4,7 @@
 
 namespace eng::render::shaders {
 
-// Meshes: per-vertex position/normal, per-instance model matrix and colour (locations 3..7).
-inline constexpr const char* kMeshVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 3) in vec4 iM0;
-layout(location = 4) in vec4 iM1;
-layout(location = 5) in vec4 iM2;
-layout(location = 6) in vec4 iM3;
-layout(location = 7) in vec4 iColor;
-uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vColor;
-void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
-  vec4 w = m * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(m))) * aNormal;
-  vColor = iColor;
-  gl_Position = uViewProj * w;
-}
-)";
-
-// Shared fog and light uniforms of the lit passes.
+// Shared fog and light uniforms of the scene passes.
 #define VQ_SCENE_UNIFORMS                                    \
   "uniform vec3 uCamPos;\n"                                  \
   "uniform vec3 uLightDir;\n"                                \
@@ -40,69 +17,109 @@ void main() {
   "  return uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);\n" \
   "}\n"
 
-inline constexpr const char* kMeshFragment = VQ_SCENE_UNIFORMS R"(
+// Meshes: per-vertex position/normal, per-instance model matrix and colour (locations 3..7).
+// Lighting and fog are worked out per vertex: the meshes are low-poly with flat normals, so a
+// face's light is the same at every vertex, and the fragment stage stays one mix (this keeps
+// software rasterisers fast). Water computes its view-dependent colour per vertex too, over the
+// subdivided plane it is drawn on.
+#define VQ_MESH_VERTEX_HEAD                                  \
+  "layout(location = 0) in vec3 aPos;\n"                     \
+  "layout(location = 1) in vec3 aNormal;\n"                  \
+  "layout(location = 3) in vec4 iM0;\n"                      \
+  "layout(location = 4) in vec4 iM1;\n"                      \
+  "layout(location = 5) in vec4 iM2;\n"                      \
+  "layout(location = 6) in vec4 iM3;\n"                      \
+  "layout(location = 7) in vec4 iColor;\n"                   \
+  "uniform mat4 uViewProj;\n"                                \
+  "out vec4 vColor;\n"                                       \
+  "out float vFog;\n"
+
+inline constexpr const char* kMeshVertex = VQ_MESH_VERTEX_HEAD VQ_SCENE_UNIFORMS R"(
 uniform int uLit;
-in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vColor;
-out vec4 oColor;
 void main() {
-  vec3 c = vColor.rgb;
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vec3 c = iColor.rgb;
   if (uLit == 1) {
-    float nd = max(dot(normalize(vNormal), -uLightDir), 0.0);
-    c *= uAmbient + uLightColor * nd;
+    vec3 n = normalize(transpose(inverse(mat3(m))) * aNormal);
+    c *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
   }
-  oColor = vec4(mix(c, uFogColor, fogAmount(vWorld)), vColor.a);
+  vColor = vec4(c, iColor.a);
+  vFog = fogAmount(w.xyz);
+  gl_Position = uViewProj * w;
 }
 )";
 
 // Water: deep colour looking straight down, the water colour at slanting views, the rim colour
 // at grazing angles beyond _RimMin.
-inline constexpr const char* kWaterFragment = VQ_SCENE_UNIFORMS R"(
+inline constexpr const char* kWaterVertex = VQ_MESH_VERTEX_HEAD VQ_SCENE_UNIFORMS R"(
 uniform vec4 uWaterColor;
 uniform vec4 uRimColor;
 uniform vec4 uDepthColor;
 uniform float uRimMin;
-in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vColor;
-out vec4 oColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 v = normalize(uCamPos - vWorld);
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vec3 n = normalize(transpose(inverse(mat3(m))) * aNormal);
+  vec3 v = normalize(uCamPos - w.xyz);
   float ndv = clamp(dot(n, v), 0.0, 1.0);
   vec3 c = mix(uWaterColor.rgb, uDepthColor.rgb, ndv);
   float rim = smoothstep(clamp(uRimMin, 0.0, 0.999), 1.0, 1.0 - ndv);
   c = mix(c, uRimColor.rgb, rim * uRimColor.a);
   c *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
-  oColor = vec4(mix(c, uFogColor, fogAmount(vWorld)), uWaterColor.a);
+  vColor = vec4(c, uWaterColor.a);
+  vFog = fogAmount(w.xyz);
+  gl_Position = uViewProj * w;
 }
 )";
 
-// Sky: one triangle over the whole screen at the far plane, behind everything drawn before.
-inline constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+inline constexpr const char* kMeshFragment = R"(
+uniform vec3 uFogColor;
+in vec4 vColor;
+in float vFog;
+out vec4 oColor;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
+  oColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a);
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(
+// Sky: a grid of kSkyColumns x kSkyRows cells over the whole screen at the far plane, behind
+// everything drawn before, with its colour worked out per vertex (the gradient is smooth, and a
+// fragment stage that only passes a colour on is the cheapest there is). Vertices come from
+// gl_VertexID: six per cell.
+inline constexpr int kSkyColumns = 4;
+inline constexpr int kSkyRows = 48;
+inline constexpr const char* kSkyVertex = R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
 uniform vec4 uSkyColor;
 uniform vec4 uEquatorColor;
 uniform float uEquatorHeight;
-in vec2 vNdc;
-out vec4 oColor;
+uniform vec2 uGrid;  // columns, rows
+out vec3 vColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  int cell = gl_VertexID / 6;
+  int corner = gl_VertexID - cell * 6;
+  // Two triangles per cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+  vec2 offs[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                         vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+  float cols = uGrid.x;
+  vec2 cellXY = vec2(mod(float(cell), cols), floor(float(cell) / cols));
+  vec2 p = (cellXY + offs[corner]) / uGrid * 2.0 - 1.0;
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
   vec3 dir = normalize(far.xyz / far.w - uCamPos);
   // 0 on the horizon and below, 1 at _EquatorHeight above it and higher.
   float t = clamp(dir.y / max(uEquatorHeight, 1e-4), 0.0, 1.0);
-  oColor = vec4(mix(uEquatorColor.rgb, uSkyColor.rgb, smoothstep(0.0, 1.0, t)), 1.0);
+  vColor = mix(uEquatorColor.rgb, uSkyColor.rgb, t * t * (3.0 - 2.0 * t));
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec3 vColor;
+out vec4 oColor;
+void main() {
+  oColor = vec4(vColor, 1.0);
 }
 )";
 

@@ -135,10 +135,24 @@ MeshPtr sphere(float radius, int rings, int segments) {
   return m;
 }
 
-MeshPtr plane(float width, float depth) {
+MeshPtr plane(float width, float depth, int cells) {
   auto m = std::make_shared<Mesh>("plane");
+  cells = std::clamp(cells, 1, 256);
   const float hx = width * 0.5f, hz = depth * 0.5f;
-  m->addFlatQuad({-hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz});
+  for (int j = 0; j <= cells; ++j) {
+    for (int i = 0; i <= cells; ++i) {
+      const float u = float(i) / float(cells), v = float(j) / float(cells);
+      m->vertices.push_back({{-hx + width * u, 0.f, -hz + depth * v}, kUp, {u, v}});
+    }
+  }
+  const auto row = uint32_t(cells + 1);
+  for (int j = 0; j < cells; ++j) {
+    for (int i = 0; i < cells; ++i) {
+      const uint32_t a = uint32_t(j) * row + uint32_t(i);  // (x, z) corner
+      // a -> a+row (further in z) -> a+row+1: cross points up.
+      m->indices.insert(m->indices.end(), {a, a + row, a + row + 1, a, a + row + 1, a + 1});
+    }
+  }
   m->markChanged();
   return m;
 }

@@ -59,8 +59,9 @@ MeshPtr cylinder(float radius = 0.5f, float height = 1.f, int segments = 16);
 MeshPtr cone(float radius = 0.5f, float height = 1.f, int segments = 16);
 // Smooth-shaded UV sphere.
 MeshPtr sphere(float radius = 0.5f, int rings = 8, int segments = 12);
-// Flat in the xz plane, facing +y, centred on the origin.
-MeshPtr plane(float width = 10.f, float depth = 10.f);
+// Flat in the xz plane, facing +y, centred on the origin, split into cells x cells squares (water
+// is shaded per vertex, so large water planes want the default subdivision).
+MeshPtr plane(float width = 10.f, float depth = 10.f, int cells = 16);
 // A flat band of `width` following `points` (at least two), facing `up`, with side walls of
 // `thickness` below it (none when 0). The band's uv.y runs along the path in world units.
 MeshPtr ribbon(const std::vector<Vec3>& points, float width, float thickness = 0.f,
