@@ -135,7 +135,7 @@ PlayScene::PlayScene(SceneOptions options) {
     ob->type = type;
     ob->point = options.itemPoints;
     ob->destoryFather = true;
-    g->add<eng::Collider>()->setBox({0.8f, 1.f, 0.2f}, {0.f, 1.f, 0.f});
+    g->add<eng::Collider>()->setBox({0.5f, 1.f, 0.2f}, {0.f, 1.f, 0.f});  // clear of lane 0
   }
   eng::Object* endDoor = world.create("EndDoor", levelTemplate);
   buildDoor(world, "EndFutureDoor", endDoor);
