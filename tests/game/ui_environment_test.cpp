@@ -49,7 +49,7 @@ eng::Object* water(eng::World& w, const char* name, const WaterLook& l) {
   return o;
 }
 
-class EnvironmentTest : public uitest::WorldTest {
+class UiEnvironmentTest : public uitest::WorldTest {
  protected:
   void build(ChooseWay defaultWay) {
     savedWay = Config::DefaultWay;
@@ -66,7 +66,7 @@ class EnvironmentTest : public uitest::WorldTest {
     holder->setActive(true);
     step();  // first frame
   }
-  ~EnvironmentTest() override { Config::DefaultWay = savedWay; }
+  ~UiEnvironmentTest() override { Config::DefaultWay = savedWay; }
 
   eng::RenderSettings& settings() { return world.service<eng::RenderSettings>(); }
   bool showsSky(const SkyLook& l) {
@@ -101,7 +101,7 @@ class EnvironmentTest : public uitest::WorldTest {
   eng::Object *usedWater = nullptr, *futureWater = nullptr, *ancientWater = nullptr;
 };
 
-TEST_F(EnvironmentTest, FirstFrameShowsTheFutureLookWhateverTheUsedMaterialsHeld) {
+TEST_F(UiEnvironmentTest, FirstFrameShowsTheFutureLookWhateverTheUsedMaterialsHeld) {
   build(ChooseWay::Future);
   EXPECT_TRUE(showsFuture());
   EXPECT_EQ(settings().skybox.get(), env->usedSkybox());
@@ -116,12 +116,12 @@ TEST_F(EnvironmentTest, FirstFrameShowsTheFutureLookWhateverTheUsedMaterialsHeld
                                kOddWater.water));
 }
 
-TEST_F(EnvironmentTest, FirstFrameShowsTheAncientLook) {
+TEST_F(UiEnvironmentTest, FirstFrameShowsTheAncientLook) {
   build(ChooseWay::Ancient);
   EXPECT_TRUE(showsAncient());
 }
 
-TEST_F(EnvironmentTest, BlendsArriveAndStackedBlendsArriveSooner) {
+TEST_F(UiEnvironmentTest, BlendsArriveAndStackedBlendsArriveSooner) {
   build(ChooseWay::Ancient);
   env->SetEnvironment(10.f);
   EXPECT_EQ(world.routineCount(), 3u);
@@ -139,7 +139,7 @@ TEST_F(EnvironmentTest, BlendsArriveAndStackedBlendsArriveSooner) {
   EXPECT_LT(stacked * 2, single);
 }
 
-TEST_F(EnvironmentTest, ProgressZeroFreezesTheLookWhereItStands) {
+TEST_F(UiEnvironmentTest, ProgressZeroFreezesTheLookWhereItStands) {
   build(ChooseWay::Future);
   env->SetEnvironment(-30.f);
   step(20);
@@ -154,7 +154,7 @@ TEST_F(EnvironmentTest, ProgressZeroFreezesTheLookWhereItStands) {
   EXPECT_FALSE(showsAncient());
 }
 
-TEST_F(EnvironmentTest, SignChangeMidBlendSettlesAtAMixUntilZero) {
+TEST_F(UiEnvironmentTest, SignChangeMidBlendSettlesAtAMixUntilZero) {
   build(ChooseWay::Ancient);
   env->SetEnvironment(20.f);
   step(10);

@@ -14,13 +14,13 @@ using Velquin::Haptics::VibratorBtnUI;
 
 namespace {
 
-class HapticsTest : public uitest::WorldTest {
+class UiHapticsTest : public uitest::WorldTest {
  protected:
-  HapticsTest() {
+  UiHapticsTest() {
     Pulsewright::ResetForNewLaunch();
     eng::haptics::setBackend(nullptr);
   }
-  ~HapticsTest() override {
+  ~UiHapticsTest() override {
     Pulsewright::ResetForNewLaunch();
     eng::haptics::setBackend(nullptr);
   }
@@ -45,7 +45,7 @@ class HapticsTest : public uitest::WorldTest {
   eng::SpriteRef off = eng::Sprite::solid("off", 64, 64, eng::Color::red());
 };
 
-TEST_F(HapticsTest, SwitchRoundTripWithPicturesStoreAndPulses) {
+TEST_F(UiHapticsTest, SwitchRoundTripWithPicturesStoreAndPulses) {
   VibratorBtnUI* button = makeButton();
   step();
   EXPECT_EQ(picture(button), on);  // fresh installation: on
@@ -66,7 +66,7 @@ TEST_F(HapticsTest, SwitchRoundTripWithPicturesStoreAndPulses) {
   EXPECT_EQ(rec().pulseCount(), 2);
 }
 
-TEST_F(HapticsTest, StoredOffIsReadAtLaunchAndListenersFollowEveryChange) {
+TEST_F(UiHapticsTest, StoredOffIsReadAtLaunchAndListenersFollowEveryChange) {
   eng::Prefs::get().setInt("VibratorEnable", 0);
   std::vector<bool> heard;
   Pulsewright::BindEvent([&heard](bool v) { heard.push_back(v); });
@@ -78,7 +78,7 @@ TEST_F(HapticsTest, StoredOffIsReadAtLaunchAndListenersFollowEveryChange) {
   EXPECT_EQ(storedSwitch(), 0);
 }
 
-TEST_F(HapticsTest, PadOrPodHidesTheButtonCaseSensitively) {
+TEST_F(UiHapticsTest, PadOrPodHidesTheButtonCaseSensitively) {
   struct Case {
     const char* model;
     bool hidden;
@@ -98,14 +98,14 @@ TEST_F(HapticsTest, PadOrPodHidesTheButtonCaseSensitively) {
   }
 }
 
-TEST_F(HapticsTest, PlatformErrorIsLoggedAndSwallowed) {
+TEST_F(UiHapticsTest, PlatformErrorIsLoggedAndSwallowed) {
   rec().setThrowOnPulse(true, "no vibration motor");
   EXPECT_NO_THROW(Pulsewright::Trigger(eng::HapticKind::MediumImpact));
   EXPECT_EQ(logs.count("Error:no vibration motor"), 1);
   EXPECT_EQ(logs.count(eng::LogLevel::Error), 0);  // an information line
 }
 
-TEST_F(HapticsTest, UpdateTriggerPulsesAtMostOncePerInterval) {
+TEST_F(UiHapticsTest, UpdateTriggerPulsesAtMostOncePerInterval) {
   for (int i = 0; i < 150; ++i) {  // 2.5 seconds of frames: pulses near 0.5, 1, 1.5 and 2 s
     step();
     Pulsewright::UpdateTrigger(eng::HapticKind::LightImpact, 0.5f);
@@ -113,7 +113,7 @@ TEST_F(HapticsTest, UpdateTriggerPulsesAtMostOncePerInterval) {
   EXPECT_EQ(rec().pulseCount(eng::HapticKind::LightImpact), 4);
 }
 
-TEST_F(HapticsTest, ListenerOfADestroyedButtonIsHarmless) {
+TEST_F(UiHapticsTest, ListenerOfADestroyedButtonIsHarmless) {
   VibratorBtnUI* button = makeButton();
   step();
   world.destroy(&button->object());

@@ -20,7 +20,7 @@ using Velquin::Enum::PlayState;
 
 namespace {
 
-class RunTest : public uitest::PanelSceneTest {
+class PanelRunTest : public uitest::PanelSceneTest {
  protected:
   PlayState state() const { return s->states->curState(); }
   bool shown(UIState key) const { return panel(key).activeSelf(); }
@@ -40,7 +40,7 @@ class RunTest : public uitest::PanelSceneTest {
   }
 };
 
-TEST_F(RunTest, FromTheStartButtonThroughTheClaimToTheNextLevelsTitle) {
+TEST_F(PanelRunTest, FromTheStartButtonThroughTheClaimToTheNextLevelsTitle) {
   eng::Prefs::get().setInt("VLQCoin", 7);
   build();
   EXPECT_TRUE(shown(UIState::Main));
@@ -111,7 +111,7 @@ TEST_F(RunTest, FromTheStartButtonThroughTheClaimToTheNextLevelsTitle) {
   EXPECT_EQ(text(UIState::Running, "ProgressImage/Year").text, "AGE:2021");
 }
 
-TEST_F(RunTest, ALostRunIsRetriedFromTheFailedPanel) {
+TEST_F(PanelRunTest, ALostRunIsRetriedFromTheFailedPanel) {
   build();
   start();
   touch(ItemType::Ancient, 10);
@@ -133,7 +133,7 @@ TEST_F(RunTest, ALostRunIsRetriedFromTheFailedPanel) {
   EXPECT_EQ(s->level->curLevel(), 1);
 }
 
-TEST_F(RunTest, StartTapsDuringARunOrOnAResultPanelChangeNothing) {
+TEST_F(PanelRunTest, StartTapsDuringARunOrOnAResultPanelChangeNothing) {
   build();
   start();
   const int switches = logs.count("切换游戏状态");
@@ -151,7 +151,7 @@ TEST_F(RunTest, StartTapsDuringARunOrOnAResultPanelChangeNothing) {
   EXPECT_EQ(logs.count("切换游戏状态"), switches + 1);  // only the trap's
 }
 
-TEST_F(RunTest, TheTitleHintBreathesBetweenItsAuthoredLookAndTheBreathEnds) {
+TEST_F(PanelRunTest, TheTitleHintBreathesBetweenItsAuthoredLookAndTheBreathEnds) {
   build([](gametest::TestScene& scene) {
     eng::Object* tip = scene.panels[0]->find("Tip");
     tip->get<eng::Text>()->setOutlineWidth(0.3f);

@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ScreenShotTest : public uitest::WorldTest {
+class UiScreenShotTest : public uitest::WorldTest {
  protected:
-  ScreenShotTest() : env("VELQUIN_DATA_PATH", (tmp.path() / "velquin" / "Assets").string()) {
+  UiScreenShotTest() : env("VELQUIN_DATA_PATH", (tmp.path() / "velquin" / "Assets").string()) {
     eng::screen::setSize(1080, 1920);
   }
-  ~ScreenShotTest() override { eng::screen::setSize(540, 960); }
+  ~UiScreenShotTest() override { eng::screen::setSize(540, 960); }
 
   // One frame with the given keys pressed, then the renderer's end-of-frame capture.
   void frameWithKeys(std::initializer_list<eng::Key> keys) {
@@ -50,7 +50,7 @@ class ScreenShotTest : public uitest::WorldTest {
   uitest::ScopedEnv env;
 };
 
-TEST(ScreenshotFolder, ReplacesEveryAssetsSegment) {
+TEST(UiScreenshotFolder, ReplacesEveryAssetsSegment) {
   struct Case {
     const char* dataPath;
     const char* folder;
@@ -63,7 +63,7 @@ TEST(ScreenshotFolder, ReplacesEveryAssetsSegment) {
     EXPECT_EQ(devtools::ScreenshotFolder(c.dataPath, "Velquin", "1080x1920"), c.folder) << c.dataPath;
 }
 
-TEST(ScreenshotDataPath, PerUserUnlessOverridden) {
+TEST(UiScreenshotDataPath, PerUserUnlessOverridden) {
   {
     uitest::ScopedEnv data("VELQUIN_DATA_PATH", "/tmp/elsewhere/Assets");
     EXPECT_EQ(devtools::ScreenshotDataPath(), "/tmp/elsewhere/Assets");
@@ -80,7 +80,7 @@ TEST(ScreenshotDataPath, PerUserUnlessOverridden) {
   }
 }
 
-TEST_F(ScreenShotTest, ThreeCapturesCountOneTwoThreeWithUniqueNames) {
+TEST_F(UiScreenShotTest, ThreeCapturesCountOneTwoThreeWithUniqueNames) {
   world.create("dev")->add<ScreenShot>();
   const fs::path folder = tmp.path() / "velquin" / "Velquin_Screenshot" / "1080x1920";
   for (int i = 0; i < 3; ++i) frameWithKeys({eng::Key::P});
@@ -103,7 +103,7 @@ TEST_F(ScreenShotTest, ThreeCapturesCountOneTwoThreeWithUniqueNames) {
   EXPECT_EQ(pngCount(folder), 3);
 }
 
-TEST_F(ScreenShotTest, TwoResolutionsLandInSiblingFolders) {
+TEST_F(UiScreenShotTest, TwoResolutionsLandInSiblingFolders) {
   world.create("dev")->add<ScreenShot>();
   frameWithKeys({eng::Key::P});
   eng::screen::setSize(720, 1280);
@@ -119,7 +119,7 @@ TEST_F(ScreenShotTest, TwoResolutionsLandInSiblingFolders) {
   EXPECT_FALSE(fs::exists(tmp.path() / "velquin" / "Assets"));
 }
 
-TEST_F(ScreenShotTest, PFreezesAndOResumes) {
+TEST_F(UiScreenShotTest, PFreezesAndOResumes) {
   world.create("dev")->add<ScreenShot>();
   frameWithKeys({eng::Key::P});
   EXPECT_EQ(world.timeScale(), 0.f);
@@ -134,7 +134,7 @@ TEST_F(ScreenShotTest, PFreezesAndOResumes) {
   EXPECT_EQ(captureLines().size(), 2u);
 }
 
-TEST_F(ScreenShotTest, JtFreezesForGood) {
+TEST_F(UiScreenShotTest, JtFreezesForGood) {
   world.create("dev")->add<jt>();
   frameWithKeys({eng::Key::P});
   EXPECT_EQ(world.timeScale(), 0.f);
@@ -143,7 +143,7 @@ TEST_F(ScreenShotTest, JtFreezesForGood) {
   EXPECT_EQ(captureLines().size(), 1u);
 }
 
-TEST_F(ScreenShotTest, UnmakeableFolderCapturesNothingAndStaysFrozen) {
+TEST_F(UiScreenShotTest, UnmakeableFolderCapturesNothingAndStaysFrozen) {
   // A regular file where the product folder would go: the folder cannot be made.
   fs::create_directories(tmp.path() / "velquin");
   std::ofstream(tmp.path() / "velquin" / "Velquin_Screenshot") << "not a folder";

@@ -12,7 +12,7 @@
 
 namespace {
 
-class WalletTest : public uitest::PanelSceneTest {
+class UiWalletTest : public uitest::PanelSceneTest {
  protected:
   eng::Text& value() { return text(UIState::Global, "CoinBg/Value"); }
   eng::Text& claimLabel() { return text(UIState::Global, "Claim"); }
@@ -40,14 +40,14 @@ class WalletTest : public uitest::PanelSceneTest {
   size_t madeAtStart = 0;
 };
 
-TEST_F(WalletTest, BalanceReadsInShortForm) {
+TEST_F(UiWalletTest, BalanceReadsInShortForm) {
   eng::Prefs::get().setInt("VLQCoin", 1234);
   build();
   EXPECT_EQ(value().text, "1.234K");
   EXPECT_FALSE(claimLabel().object().activeSelf());
 }
 
-TEST_F(WalletTest, ClaimOf15FliesOneIconPerFrameThenCreditsAndSaves) {
+TEST_F(UiWalletTest, ClaimOf15FliesOneIconPerFrameThenCreditsAndSaves) {
   eng::Prefs::get().setInt("VLQCoin", 990);
   build();
   win(15);
@@ -79,7 +79,7 @@ TEST_F(WalletTest, ClaimOf15FliesOneIconPerFrameThenCreditsAndSaves) {
   }
 }
 
-TEST_F(WalletTest, ClaimOf250FliesAtMost200IconsButCreditsAll) {
+TEST_F(UiWalletTest, ClaimOf250FliesAtMost200IconsButCreditsAll) {
   build();
   win(250);
   EXPECT_EQ(claimLabel().text, "x250");
@@ -93,7 +93,7 @@ TEST_F(WalletTest, ClaimOf250FliesAtMost200IconsButCreditsAll) {
   EXPECT_EQ(value().text, "250");
 }
 
-TEST_F(WalletTest, SecondClaimReusesThePooledIcons) {
+TEST_F(UiWalletTest, SecondClaimReusesThePooledIcons) {
   build();
   win(15);
   claim();
@@ -108,7 +108,7 @@ TEST_F(WalletTest, SecondClaimReusesThePooledIcons) {
   EXPECT_EQ(saved(), 25);
 }
 
-TEST_F(WalletTest, NotificationOutsideCompletedDoesNothing) {
+TEST_F(UiWalletTest, NotificationOutsideCompletedDoesNothing) {
   build();
   s->battle->HitCoin = 30;
   for (UIState key : {UIState::Main, UIState::Running}) {
@@ -124,7 +124,7 @@ TEST_F(WalletTest, NotificationOutsideCompletedDoesNothing) {
   }
 }
 
-TEST_F(WalletTest, RefreshShowsTheBalanceOnlyOutsideARunAndTheClaimOnlyWhenCompleted) {
+TEST_F(UiWalletTest, RefreshShowsTheBalanceOnlyOutsideARunAndTheClaimOnlyWhenCompleted) {
   build();
   win(25);
   s->player()->Coin = 40;  // as if changed meanwhile: a refresh in a run leaves the label alone
