@@ -76,6 +76,7 @@ void TweenSystem::release(uint32_t index) {
   Record& r = at(index);
   ++r.generation;
   r.state = Record::State::Free;
+  --live_;
   if (inPhase_) {
     // A callback of this record may be running right now: its functions go at the phase end.
     releasedInPhase_.push_back(index);
@@ -114,6 +115,7 @@ TweenSystem::Record& TweenSystem::make(Kind kind, const Object& owner, TweenHand
   r.onPlay = nullptr;
   r.onComplete = nullptr;
   running_.push_back({index, r.generation});
+  ++live_;
   handle.system_ = serial_;
   handle.index_ = index;
   handle.generation_ = r.generation;
@@ -157,19 +159,16 @@ void TweenSystem::onPhase(Phase phase, float dt) {
   if (phase != Phase::Tweens) return;
   inPhase_ = true;
   // Tweens made by callbacks during this phase are appended and start in the next frame's phase.
+  // One pass steps and compacts; an entry killed after it was kept is dropped in the next pass.
   const size_t count = running_.size();
+  size_t w = 0;
   for (size_t i = 0; i < count; ++i) {
     const Entry e = running_[i];
     if (at(e.index).generation != e.generation) continue;  // killed
-    advance(e.index, dt);
+    if (advance(e.index, dt)) running_[w++] = e;
   }
   inPhase_ = false;
-  size_t w = 0;
-  for (size_t i = 0; i < running_.size(); ++i) {
-    const Entry e = running_[i];
-    const Record& r = at(e.index);
-    if (r.generation == e.generation && r.state != Record::State::Free) running_[w++] = e;
-  }
+  for (size_t i = count; i < running_.size(); ++i) running_[w++] = running_[i];
   running_.resize(w);
   for (uint32_t index : releasedInPhase_) {
     Record& r = at(index);

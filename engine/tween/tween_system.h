@@ -24,7 +24,7 @@ class TweenSystem : public Service {
   void onPhase(Phase phase, float dt) override;
 
   // Tweens waiting for their delay or playing.
-  size_t activeCount() const { return running_.size(); }
+  size_t activeCount() const { return live_; }
   // Makes room for n tweens at once (records and the running list), so that later creations up
   // to that number do not allocate records.
   void reserve(size_t n);
@@ -103,6 +103,7 @@ class TweenSystem : public Service {
   };
   std::vector<Entry> running_;  // creation order
   std::vector<uint32_t> releasedInPhase_;
+  size_t live_ = 0;
   bool inPhase_ = false;
 };
 
