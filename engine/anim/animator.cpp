@@ -39,7 +39,8 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     for (const AnimParameter& p : controller_->parameters()) values_.push_back(p.defaultValue);
   bound_ = false;
   running_ = false;
-  previous_ = -1;
+  blending_ = false;
+  poseWritten_ = false;
   state_ = controller_ ? controller_->defaultState() : 0;
   stateTime_ = 0.f;
 }
@@ -128,13 +129,15 @@ void Animator::play(std::string_view stateName) {
 }
 
 void Animator::enter(int state, float blend) {
-  if (blend > 0.f && running_) {
-    previous_ = state_;
-    previousTime_ = stateTime_;
+  // Cross-fades start from the pose last written (also when a fade is cut short by another
+  // transition), so the parts never jump.
+  if (blend > 0.f && running_ && poseWritten_) {
+    blendPose_ = pose_;
+    blending_ = true;
     blendTime_ = blend;
     blendElapsed_ = 0.f;
   } else {
-    previous_ = -1;
+    blending_ = false;
   }
   state_ = state;
   stateTime_ = 0.f;
@@ -176,6 +179,7 @@ void Animator::evaluateTransitions() {
 
 void Animator::bind() {
   bound_ = true;
+  poseWritten_ = false;
   const auto& channels = controller_->channels();
   bindings_.assign(channels.size(), Binding{});
   pose_.assign(channels.size(), Vec4(0.f));
@@ -228,8 +232,7 @@ void Animator::samplePose(int state, float time, std::vector<Vec4>& pose) const 
 
 void Animator::writePose() {
   samplePose(state_, stateTime_, pose_);
-  if (previous_ >= 0) {
-    samplePose(previous_, previousTime_, blendPose_);
+  if (blending_) {
     const float w = std::clamp(blendElapsed_ / blendTime_, 0.f, 1.f);
     for (size_t i = 0; i < pose_.size(); ++i) {
       if (bindings_[i].property == AnimProperty::LocalRotation) {
@@ -325,13 +328,10 @@ void Animator::step(float dt) {
   fresh_ = false;
   stateTime_ += advance;
   eventCursor_ = std::max(before, stateTime_ + kTimeSlack);
-  if (previous_ >= 0) {
-    blendElapsed_ += dt;
-    previousTime_ +=
-        std::max(0.f, dt * speed * controller_->states()[static_cast<size_t>(previous_)].speed);
-  }
+  if (blending_) blendElapsed_ += dt;
   writePose();
-  if (previous_ >= 0 && blendElapsed_ >= blendTime_) previous_ = -1;
+  poseWritten_ = true;
+  if (blending_ && blendElapsed_ >= blendTime_) blending_ = false;
   fireEvents(before, eventCursor_);
 }
 

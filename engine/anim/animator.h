@@ -11,7 +11,8 @@
 //   step) it starts over in the default state; its parameters keep their values.
 // - Events call onAnimationEvent on every AnimationEventReceiver component of the animator's own
 //   object, in component order. An event that no receiver handles logs one warning per function
-//   name and animator. Events fire for the current state only (not for one being faded out).
+//   name and animator. Events fire for the current state only.
+// - A transition with a blend cross-fades from the pose last written to the new state's pose.
 // - A parameter name the controller lacks gives one warning line per name and animator (reads
 //   give false); so does using an animator that has no controller.
 #pragma once
@@ -89,8 +90,8 @@ class Animator : public Behaviour {
   std::vector<unsigned char> values_;  // one per parameter
   int state_ = 0;
   float stateTime_ = 0.f;
-  int previous_ = -1;  // state faded out, -1 none
-  float previousTime_ = 0.f;
+  bool blending_ = false;     // cross-fading from blendPose_
+  bool poseWritten_ = false;  // pose_ holds the pose last written to the parts
   float blendTime_ = 0.f, blendElapsed_ = 0.f;
   bool running_ = false;     // stepped last frame (false after an inactive frame)
   bool fresh_ = true;        // the state was just entered: events at time 0 are still due
