@@ -47,8 +47,9 @@ function(velquin_web_page target)
     # _malloc/_free: EM_JS bodies hand strings to C++ in malloc'd memory.
     "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
     "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
-    # Frame callbacks run outside main(); exit must not tear the runtime down under them.
-    -sEXIT_RUNTIME=0)
+    # A main() that returns (a failed start) really exits, so the page hears its code; a running
+    # game never returns from main() (the browser's frame loop takes over), so it is unaffected.
+    -sEXIT_RUNTIME=1)
   set(_depends "")
   foreach(_item IN LISTS PAGE_PRELOAD)
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${_item}")

@@ -88,32 +88,40 @@
 
   document.getElementById('reload').addEventListener('click', () => location.reload());
 
-  // Fetches `url` as bytes, reporting progress into `part`.
+  // Fetches `url` as bytes, reporting progress into `part`. Content-Length is only a hint: a
+  // server that compresses announces fewer bytes than the body gives.
   async function fetchWithProgress(url, part) {
     const response = await fetch(url, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
-    const size = Number(response.headers.get('Content-Length')) || 0;
-    part.total = size;
+    part.total = Number(response.headers.get('Content-Length')) || 0;
     showProgress();
-    if (!response.body || !size) {
+    if (!response.body) {
       const bytes = new Uint8Array(await response.arrayBuffer());
       part.loaded = part.total = bytes.length;
       showProgress();
       return bytes;
     }
-    const bytes = new Uint8Array(size);
-    const reader = response.body.getReader();
+    const chunks = [];
     let at = 0;
+    const reader = response.body.getReader();
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      if (at + value.length > size) throw new Error(`${url}: longer than announced`);
-      bytes.set(value, at);
+      chunks.push(value);
       at += value.length;
       part.loaded = at;
+      part.total = Math.max(part.total, at);
       showProgress();
     }
-    return at === size ? bytes : bytes.subarray(0, at);
+    const bytes = new Uint8Array(at);
+    let offset = 0;
+    for (const c of chunks) {
+      bytes.set(c, offset);
+      offset += c.length;
+    }
+    part.total = at;
+    showProgress();
+    return bytes;
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -150,11 +158,19 @@
 
   // ---------------------------------------------------------------------------------------------
   // The Module velquin.js picks up.
+  let lastErrorLine = '';
   window.Module = {
     canvas,
     arguments: velquin.args,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => {
+      lastErrorLine = text;
+      console.warn(text);
+    },
+    // A program that ends with a failure code says why on its last error line.
+    onExit: (code) => {
+      if (code !== 0) fail('The game stopped', `${lastErrorLine || 'no reason given'} (exit code ${code})`);
+    },
     // Emscripten reports packed-data downloads as "Downloading data... (loaded/total)".
     setStatus: (text) => {
       const m = /\((\d+)\/(\d+)\)/.exec(text || '');

@@ -93,6 +93,19 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
     assert.equal(record.warnings.filter((w) => w.startsWith('page: ignored')).length, 3);
   });
 
+  it('shows why when the program stops at start with a failure code', async () => {
+    await context?.close();
+    context = await h.phoneContext(browser);
+    ({ page, cdp, record } = await h.openPage(context, server.url));
+    await page.goto(`${server.url}?exit=3`);
+    await page.waitForSelector('#message', { state: 'visible', timeout: 10000 });
+    assert.equal(await page.textContent('#message-title'), 'The game stopped');
+    assert.equal(await page.textContent('#message-detail'),
+        'probe: asked to stop with code 3 (exit code 3)');
+    assert.ok(await page.isVisible('#reload'));
+    assert.equal(record.errors.length, 1, 'the failure is one console error');
+  });
+
   it('shows the loading progress while the program and its data download', async () => {
     await context?.close();
     context = await h.phoneContext(browser);

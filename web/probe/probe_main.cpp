@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -194,7 +195,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velquin_state_json() {
   return g_state.json.c_str();
 }
 
-int main() {
+int main(int argc, char** argv) {
+  // "--exit N" ends at once with code N, so the page's handling of a failed start can be seen.
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--exit") == 0) {
+      const int code = std::atoi(argv[i + 1]);
+      std::fprintf(stderr, "probe: asked to stop with code %d\n", code);
+      return code;
+    }
+  }
   try {
     throw std::runtime_error("probe: exceptions reach their handler");
   } catch (const std::runtime_error&) {
