@@ -6,9 +6,13 @@ serves until interrupted. Every response says no-store so a rebuilt page is neve
 """
 import argparse
 import functools
+import gzip
 import http.server
+import io
 import os
 import sys
+
+COMPRESSED = (".wasm", ".js", ".data", ".html")
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -18,6 +22,22 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
         ".data": "application/octet-stream",
     }
+
+    def send_head(self):
+        # With --gzip, answer like a compressing web server: the body gzipped, Content-Length the
+        # compressed size (the page's progress must not take it for the real size).
+        path = self.translate_path(self.path)
+        if (not self.server.gzip or not path.endswith(COMPRESSED) or not os.path.isfile(path)
+                or "gzip" not in self.headers.get("Accept-Encoding", "")):
+            return super().send_head()
+        with open(path, "rb") as f:
+            body = gzip.compress(f.read(), 6)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
@@ -34,6 +54,7 @@ def main():
     parser.add_argument("folder", help="page folder (holds index.html)")
     parser.add_argument("--port", type=int, default=8080, help="0 picks a free port")
     parser.add_argument("--quiet", action="store_true", help="no line per request")
+    parser.add_argument("--gzip", action="store_true", help="compress responses like a web server")
     args = parser.parse_args()
 
     folder = os.path.abspath(args.folder)
@@ -47,6 +68,7 @@ def main():
         print(f"serve: cannot listen on 127.0.0.1:{args.port}: {e.strerror}", file=sys.stderr)
         return 1
     server.quiet = args.quiet
+    server.gzip = args.gzip
     print(f"serving {folder} at http://127.0.0.1:{server.server_address[1]}/", flush=True)
     try:
         server.serve_forever()

@@ -24,11 +24,12 @@ function chromiumPath() {
   throw new Error('no chromium on PATH; run scripts/setup.sh');
 }
 
-// Starts web/serve.py on a free port; resolves to { url, stop() }.
-function serve(folder) {
+// Starts web/serve.py on a free port; resolves to { url, stop() }. `gzip`: compress responses.
+function serve(folder, { gzip = false } = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn('python3', [path.join(ROOT, 'web', 'serve.py'), folder, '--port', '0',
-      '--quiet'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const args = [path.join(ROOT, 'web', 'serve.py'), folder, '--port', '0', '--quiet'];
+    if (gzip) args.push('--gzip');
+    const child = spawn('python3', args, { stdio: ['ignore', 'pipe', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (d) => { stderr += d; });
     process.once('exit', () => child.kill('SIGTERM'));  // no server outlives a crashed test run

@@ -130,6 +130,26 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
     assert.equal(await page.isVisible('#loading'), false);
   });
 
+  it('loads from a server that compresses its answers', async () => {
+    const gz = await h.serve(probe.dir, { gzip: true });
+    try {
+      await context?.close();
+      context = await h.phoneContext(browser);
+      ({ page, record } = await h.openPage(context, gz.url));
+      const encodings = [];
+      page.on('response', async (r) => encodings.push(await r.headerValue('content-encoding')));
+      await page.goto(gz.url);
+      await h.waitReady(page);
+      assert.ok(encodings.includes('gzip'), 'the server did compress');
+      const s = await h.state(page);
+      assert.equal(s.packedText.length > 0 && s.frame > 0, true);
+      assert.equal(await page.evaluate(() => window.velquin.progress), 1);
+      assert.deepEqual(record.errors, []);
+    } finally {
+      gz.stop();
+    }
+  });
+
   it('runs coroutines, exceptions, float text conversions and reads packed files', async () => {
     await fresh();
     await page.waitForTimeout(200);
