@@ -3,6 +3,8 @@
 // time per frame (the benchmark's time) and the heap allocations per frame, which must be 0.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -26,15 +28,19 @@ template <class Fn>
 void runFrames(benchmark::State& state, World& world, Fn&& eachFrame) {
   for (int i = 0; i < 30; ++i) world.step(kDt);  // warm: every tween started, tables built
   const uint64_t before = bench::allocationCount();
+  const auto t0 = std::chrono::steady_clock::now();
   int64_t frames = 0;
   for (auto _ : state) {
     world.step(kDt);
     eachFrame();
     ++frames;
   }
+  const auto t1 = std::chrono::steady_clock::now();
   const uint64_t allocs = bench::allocationCount() - before;
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0);
+  const double n = frames ? static_cast<double>(frames) : 1.0;
+  state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / n);
+  state.counters["frame_us"] =
+      benchmark::Counter(std::chrono::duration<double, std::micro>(t1 - t0).count() / n);
 }
 
 void BM_TweensAndFollowers(benchmark::State& state) {
