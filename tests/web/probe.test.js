@@ -51,6 +51,23 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
     assert.deepEqual(record.errors, []);
   });
 
+  it('maps a tap on the centred landscape canvas to its own pixels', async () => {
+    await fresh();
+    await page.setViewportSize({ width: 640, height: 360 });
+    await page.waitForTimeout(300);
+    const box = await page.locator('#canvas').boundingBox();
+    const cases = [[0.5, 0.5], [0.1, 0.9], [0.9, 0.1]];  // fractions of the canvas box
+    for (const [fx, fy] of cases) {
+      await h.tap(cdp, box.x + fx * box.width, box.y + fy * box.height);
+      await page.waitForTimeout(150);
+      const s = await h.state(page);
+      const [x, y] = [fx * s.width, s.height - fy * s.height];
+      assert.ok(Math.abs(s.pointer.x - x) <= 1.5 && Math.abs(s.pointer.y - y) <= 1.5,
+          `tap at ${fx},${fy}: (${s.pointer.x}, ${s.pointer.y}), expected (${x}, ${y})`);
+    }
+    assert.equal((await h.state(page)).pointer.downs, cases.length);
+  });
+
   it('turns a drag into one press, the moves and one release', async () => {
     await fresh();
     await h.touch(cdp, h.dragPoints([60, 500], [300, 480], 12));
