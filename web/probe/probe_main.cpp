@@ -8,10 +8,10 @@
 
 #include <charconv>
 #include <coroutine>
-#include <cstring>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -85,8 +85,12 @@ class ProbeSink final : public eng::backend::EventSink {
         ++g_state.downs;
         if (eng::backend::web::vibrate(15)) ++g_state.vibrations;
         break;
-      case PointerEvent::Kind::Move: ++g_state.moves; break;
-      case PointerEvent::Kind::Up: ++g_state.ups; break;
+      case PointerEvent::Kind::Move:
+        ++g_state.moves;
+        break;
+      case PointerEvent::Kind::Up:
+        ++g_state.ups;
+        break;
     }
     g_state.lastX = e.x;
     g_state.lastY = e.y;
@@ -186,7 +190,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velquin_state_json() {
                 "{\"program\":\"probe\",\"frame\":%ld,\"routineTicks\":%ld,\"paused\":%s,"
                 "\"hiddenChanges\":%d,\"pointer\":{\"downs\":%d,\"moves\":%d,\"ups\":%d,"
                 "\"x\":%.2f,\"y\":%.2f,\"id\":%d},\"width\":%d,\"height\":%d,\"resizes\":%d,"
-                "\"launches\":%d,\"vibrations\":%d,\"exceptionCaught\":%s,\"charconvFault\":\"%s\",\"packedText\":\"%s\"}",
+                "\"launches\":%d,\"vibrations\":%d,\"exceptionCaught\":%s,\"charconvFault\":\"%s\","
+                "\"packedText\":\"%s\"}",
                 s.frame, s.routineTicks, s.hidden ? "true" : "false", s.hiddenChanges, s.downs,
                 s.moves, s.ups, double(s.lastX), double(s.lastY), s.lastId, s.width, s.height,
                 s.resizes, s.launches, s.vibrations, s.exceptionCaught ? "true" : "false",
