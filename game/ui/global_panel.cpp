@@ -89,7 +89,8 @@ eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
   for (const eng::Ref<eng::Object>& ref : coinList) {
     if (eng::Object* coin = ref.get()) {
       eng::tween::moveTo(coin, image->position(), 1.f).onComplete([ref] {
-        if (eng::Object* landed = ref.get()) Manager::ObjectPool::Instance()->DestoryGameObject(landed);
+        if (eng::Object* landed = ref.get())
+          Manager::ObjectPool::Instance()->DestoryGameObject(landed);
       });
     }
     co_await eng::waitSeconds(0.0025f);

@@ -120,8 +120,8 @@ void RunningPanel::UpdateUI() {
     if (M == Config::TotalProgress) {
       tween3 = FillTo(*ProgressImage, 1.f, 0.2f);
     } else {
-      const float r = static_cast<float>(M % Config::StepProgress) /
-                      static_cast<float>(Config::StepProgress);
+      const float r =
+          static_cast<float>(M % Config::StepProgress) / static_cast<float>(Config::StepProgress);
       if (r != 0.f) {
         tween4 = FillTo(*ProgressImage, r, 0.2f);
       } else {

@@ -23,8 +23,8 @@ class RunningPanel : public UIPanel {
   ENG_COMPONENT(RunningPanel)
 
   // ---- set with the scene ----------------------------------------------------------------------
-  eng::SpriteRef FutureSprite;  // bar picture while the progress is above 0
-  eng::SpriteRef AncientSprite; // bar picture while the progress is 0 or below
+  eng::SpriteRef FutureSprite;   // bar picture while the progress is above 0
+  eng::SpriteRef AncientSprite;  // bar picture while the progress is 0 or below
   // Tip pictures of each way for era bands 0, 1 and 2 (three entries each).
   std::vector<eng::SpriteRef> ChooseFuture;
   std::vector<eng::SpriteRef> ChooseAncient;

@@ -18,7 +18,8 @@ auto& need(const P& p, const char* what) {
 eng::Material* ownMaterial(const eng::Ref<eng::Object>& holder, const char* what) {
   auto* renderer = need(holder, what).get<eng::MeshRenderer>();
   eng::Material* m = renderer ? renderer->material() : nullptr;
-  if (!m) throw eng::MissingReference(std::string("EnvironmentManager: ") + what + " has no material");
+  if (!m)
+    throw eng::MissingReference(std::string("EnvironmentManager: ") + what + " has no material");
   return m;
 }
 
@@ -104,8 +105,8 @@ eng::Routine EnvironmentManager::SkyboxColorLerp(eng::Material* skyboxMat) {
   const eng::Color EquatorColor = skyboxMat->getColor("_EquatorColor");
   const float EquatorHeight = skyboxMat->getFloat("_EquatorHeight");
   eng::Material& sky = need(UsedSkybox, "UsedSkybox");
-  while (!(eng::approxEqual(U_SkyColor, SkyColor) && eng::approxEqual(U_EquatorColor, EquatorColor) &&
-           U_EquatorHeight == EquatorHeight)) {
+  while (!(eng::approxEqual(U_SkyColor, SkyColor) &&
+           eng::approxEqual(U_EquatorColor, EquatorColor) && U_EquatorHeight == EquatorHeight)) {
     const float t = eng::time::delta() * _time;
     sky.setColor("_SkyColor", eng::lerp(U_SkyColor, SkyColor, t));
     sky.setColor("_EquatorColor", eng::lerp(U_EquatorColor, EquatorColor, t));

@@ -79,7 +79,8 @@ class UiEnvironmentTest : public uitest::WorldTest {
     const eng::Material* m = env->usedWaterMat();
     return eng::approxEqual(m->getColor("_WaterColor"), l.water) &&
            eng::approxEqual(m->getColor("_RimColor"), l.rim) &&
-           eng::approxEqual(m->getColor("_DepthColor"), l.depth) && m->getFloat("_RimMin") == l.rimMin;
+           eng::approxEqual(m->getColor("_DepthColor"), l.depth) &&
+           m->getFloat("_RimMin") == l.rimMin;
   }
   bool showsFuture() {
     return showsSky(kFutureSky) && showsWater(kFutureWater) &&
@@ -111,9 +112,9 @@ TEST_F(UiEnvironmentTest, FirstFrameShowsTheFutureLookWhateverTheUsedMaterialsHe
   EXPECT_TRUE(usedWater->activeSelf());
   // The shown water is the renderer's own copy: the era material it started from is untouched.
   EXPECT_NE(usedWater->get<eng::MeshRenderer>()->sharedMaterial().get(), env->usedWaterMat());
-  EXPECT_TRUE(eng::approxEqual(usedWater->get<eng::MeshRenderer>()->sharedMaterial()->getColor(
-                                   "_WaterColor"),
-                               kOddWater.water));
+  EXPECT_TRUE(eng::approxEqual(
+      usedWater->get<eng::MeshRenderer>()->sharedMaterial()->getColor("_WaterColor"),
+      kOddWater.water));
 }
 
 TEST_F(UiEnvironmentTest, FirstFrameShowsTheAncientLook) {

@@ -82,8 +82,8 @@ TEST_F(UiHapticsTest, PadOrPodHidesTheButtonCaseSensitively) {
   struct Case {
     const char* model;
     bool hidden;
-  } cases[] = {{"iPad8,1", true}, {"iPod9,1", true}, {"ipad mini", false},
-               {"ipod", false},    {"iPhone12,1", false}, {"Desktop", false}};
+  } cases[] = {{"iPad8,1", true}, {"iPod9,1", true},     {"ipad mini", false},
+               {"ipod", false},   {"iPhone12,1", false}, {"Desktop", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     rec().setDeviceModel(c.model);

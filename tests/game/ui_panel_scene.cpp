@@ -23,10 +23,10 @@ gametest::TestScene& PanelSceneTest::build(std::function<void(gametest::TestScen
   for (int i = 0; i < 3; ++i) {
     futureTips[i] = eng::Sprite::solid("FutureTip" + std::to_string(i), 100 + 10 * i, 50 + 5 * i,
                                        eng::Color::white());
-    ancientTips[i] = eng::Sprite::solid("AncientTip" + std::to_string(i), 100 + 10 * i,
-                                        50 + 5 * i, eng::Color::white());
+    ancientTips[i] = eng::Sprite::solid("AncientTip" + std::to_string(i), 100 + 10 * i, 50 + 5 * i,
+                                        eng::Color::white());
   }
-  coinTemplate = world.createTemplate("Coin");
+  coinTemplate = eng::World::current().createTemplate("Coin");
   coinTemplate->add<eng::UIRect>();
   coinTemplate->add<eng::Image>();
 
@@ -57,13 +57,13 @@ gametest::TestScene& PanelSceneTest::build(std::function<void(gametest::TestScen
         break;
     }
   };
-  o.beforeWake = [this, beforeWake = std::move(beforeWake)](gametest::TestScene& scene) {
+  o.beforeWake = [beforeWake = std::move(beforeWake)](gametest::TestScene& scene) {
     // The bosses fall as rigs when beaten; the shared scene's bosses have none yet.
     for (eng::Object* level : scene.levelTemplates) {
       for (const char* boss : {"End/T Rex", "End/jqr"}) {
         eng::Object* b = level->find(boss);
         if (!b || b->get<eng::CharacterRig>()) continue;
-        world.create("Body", b)->setLocalPosition({0.f, 1.f, 0.f});
+        scene.world.create("Body", b)->setLocalPosition({0.f, 1.f, 0.f});
         auto rig = std::make_unique<eng::CharacterRig>();
         rig->partPaths = {"Body"};
         b->attach(std::move(rig));
@@ -87,7 +87,7 @@ void PanelSceneTest::start(bool walk) {
 }
 
 void PanelSceneTest::touch(ItemType type, int point) {
-  s->game->TriggerItem(type, point, world.create("TouchedItem"), false);
+  s->game->TriggerItem(type, point, s->world.create("TouchedItem"), false);
 }
 
 }  // namespace uitest

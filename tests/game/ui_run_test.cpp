@@ -3,10 +3,12 @@
 // failed panel; taps on the start button during a run; the title's breathing hint.
 #include <gtest/gtest.h>
 
+#include "engine/platform/haptics.h"
 #include "engine/platform/prefs.h"
 #include "engine/spline/track_follower.h"
 #include "engine/ui/ui_rect.h"
 #include "game/foundation/config.h"
+#include "game/haptics/pulsewright.h"
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/run/game_manager.h"
@@ -59,14 +61,16 @@ TEST_F(PanelRunTest, FromTheStartButtonThroughTheClaimToTheNextLevelsTitle) {
   touch(ItemType::Future, 20);
   touch(ItemType::Future, 30);
   EXPECT_EQ(s->game->Progress, 60);
-  EXPECT_EQ(text(UIState::Running, "ProgressImage/Year").text, "AGE:2711");  // +9 x 30, then +14 x 30
+  EXPECT_EQ(text(UIState::Running, "ProgressImage/Year").text,
+            "AGE:2711");  // +9 x 30, then +14 x 30
   s->step(30);
   // The bar group floats over the walking runner.
   const eng::Vec3 p = s->runner->position();
   const eng::Vec2 over = s->ui->WorldToUGUI({p.x, p.y + 1.5f, p.z});
-  EXPECT_LT(glm::length(at(UIState::Running, "ProgressImage").get<eng::UIRect>()->anchoredPosition() -
-                        over),
-            1e-3f);
+  EXPECT_LT(
+      glm::length(at(UIState::Running, "ProgressImage").get<eng::UIRect>()->anchoredPosition() -
+                  over),
+      1e-3f);
 
   rideToTheEnd();
   ASSERT_TRUE(stepUntil([&] { return state() == PlayState::Battle; }, 5.f));
@@ -149,6 +153,30 @@ TEST_F(PanelRunTest, StartTapsDuringARunOrOnAResultPanelChangeNothing) {
   EXPECT_EQ(state(), PlayState::Fail);
   EXPECT_TRUE(shown(UIState::Failed));
   EXPECT_EQ(logs.count("切换游戏状态"), switches + 1);  // only the trap's
+}
+
+TEST_F(PanelRunTest, ItemTouchesPulseUntilThePlayerSwitchesHapticsOff) {
+  Velquin::Haptics::Pulsewright::ResetForNewLaunch();
+  eng::haptics::setBackend(nullptr);
+  auto& rec = eng::haptics::defaultRecorder();
+  build();
+  start();
+  touch(ItemType::Future, 10);  // the choice: a medium pulse
+  touch(ItemType::Ancient, 5);  // later items: light pulses
+  touch(ItemType::Trap, 0);     // traps: none
+  EXPECT_EQ(rec.pulseCount(eng::HapticKind::MediumImpact), 1);
+  EXPECT_EQ(rec.pulseCount(eng::HapticKind::LightImpact), 1);
+  EXPECT_EQ(rec.pulseCount(), 2);
+
+  Velquin::Haptics::Pulsewright::Switch();  // off, as the button does
+  s->step(2);
+  click(UIState::Failed, "RetryBtn");
+  s->step();
+  start();
+  touch(ItemType::Future, 10);
+  touch(ItemType::Future, 10);
+  EXPECT_EQ(rec.pulseCount(), 2);
+  Velquin::Haptics::Pulsewright::ResetForNewLaunch();
 }
 
 TEST_F(PanelRunTest, TheTitleHintBreathesBetweenItsAuthoredLookAndTheBreathEnds) {

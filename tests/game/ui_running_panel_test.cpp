@@ -228,7 +228,7 @@ TEST_F(RunningPanelTest, BattleLayoutFollowsTheFightersAndHidesAfterIt) {
 
   s->stepSeconds(3.2f);  // the runner has reached its fight position and repositions each frame
   const eng::Vec3 p = s->runner->position();
-  const eng::Object* boss = world.findWithTag("Emeny");
+  const eng::Object* boss = s->world.findWithTag("Emeny");
   ASSERT_NE(boss, nullptr);
   const eng::Vec3 e = boss->position();
   const auto near2 = [](eng::Vec2 a, eng::Vec2 b) { return glm::length(a - b) < 1e-3f; };

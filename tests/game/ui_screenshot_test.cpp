@@ -30,8 +30,8 @@ class UiScreenShotTest : public uitest::WorldTest {
     for (eng::Key k : keys) world.input().keyDown(k);
     step();
     for (eng::Key k : keys) world.input().keyUp(k);
-    const uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255,
-                                       0, 0, 255, 255, 255, 255, 255, 255};
+    const uint8_t pixels[2 * 2 * 4] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                       0,   0, 255, 255, 255, 255, 255, 255};
     world.service<eng::ScreenCapture>().fulfil(pixels, 2, 2);
   }
   std::vector<std::string> captureLines() const {
@@ -55,12 +55,14 @@ TEST(UiScreenshotFolder, ReplacesEveryAssetsSegment) {
     const char* dataPath;
     const char* folder;
   } cases[] = {
-      {"/home/a/.local/share/velquin/Assets", "/home/a/.local/share/velquin/Velquin_Screenshot/1080x1920"},
+      {"/home/a/.local/share/velquin/Assets",
+       "/home/a/.local/share/velquin/Velquin_Screenshot/1080x1920"},
       {"/x/Assets/y/Assets", "/x/Velquin_Screenshot/1080x1920/y/Velquin_Screenshot/1080x1920"},
       {"/srv/data", "/srv/data"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(devtools::ScreenshotFolder(c.dataPath, "Velquin", "1080x1920"), c.folder) << c.dataPath;
+    EXPECT_EQ(devtools::ScreenshotFolder(c.dataPath, "Velquin", "1080x1920"), c.folder)
+        << c.dataPath;
 }
 
 TEST(UiScreenshotDataPath, PerUserUnlessOverridden) {
@@ -87,8 +89,9 @@ TEST_F(UiScreenShotTest, ThreeCapturesCountOneTwoThreeWithUniqueNames) {
 
   const auto lines = captureLines();
   ASSERT_EQ(lines.size(), 3u);
-  const std::regex line("\\*\\*\\*截图成功:(1080x1920_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-"
-                        "[0-9a-f]{12}\\.png)  \\|\\*\\*\\*存放路径(.*)  \\|\\*\\*\\*该尺寸数量([0-9]+)");
+  const std::regex line(
+      "\\*\\*\\*截图成功:(1080x1920_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-"
+      "[0-9a-f]{12}\\.png)  \\|\\*\\*\\*存放路径(.*)  \\|\\*\\*\\*该尺寸数量([0-9]+)");
   std::vector<std::string> names;
   for (int i = 0; i < 3; ++i) {
     std::smatch m;
