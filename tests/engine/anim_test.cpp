@@ -1,12 +1,16 @@
 // Animation controllers: parameters and transitions, clip sampling, events to receivers, JSON.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/resources.h"
 
 namespace {
 
@@ -323,6 +327,28 @@ TEST(AnimatorControllerJson, FaultsNameTheFileAndThePath) {
     EXPECT_EQ(AnimatorController::fromJson(c.text, "door.json", &error), nullptr) << c.text;
     EXPECT_NE(error.find(c.expect), std::string::npos) << error;
   }
+}
+
+TEST(AnimatorControllerJson, LoadsFromTheContentFolderAndReportsByFileName) {
+  namespace fs = std::filesystem;
+  const std::string oldRoot = resources::root();
+  const fs::path dir = fs::temp_directory_path() / ("vq_anim_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "anim");
+  std::ofstream(dir / "anim" / "ok.json") << R"({"states": [{"name": "idle"}]})";
+  std::ofstream(dir / "anim" / "bad.json") << R"({"states": [{"name": "idle", "clip": "opne"}]})";
+  resources::setRoot(dir.string());
+  LogCapture log;
+  auto ok = AnimatorController::load("anim/ok.json");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->states().front().name, "idle");
+  EXPECT_EQ(AnimatorController::load("anim/bad.json"), nullptr);
+  EXPECT_EQ(AnimatorController::load("anim/none.json"), nullptr);
+  EXPECT_EQ(AnimatorController::load("../anim/ok.json"), nullptr);
+  EXPECT_EQ(log.count(LogLevel::Error), 3);
+  EXPECT_EQ(log.count("anim/bad.json: states[0].clip: no clip named \"opne\""), 1);
+  EXPECT_EQ(log.count("anim/none.json"), 1);
+  resources::setRoot(oldRoot);
+  fs::remove_all(dir);
 }
 
 }  // namespace
