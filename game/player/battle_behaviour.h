@@ -5,6 +5,7 @@
 
 #include <stack>
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 
@@ -13,6 +14,12 @@ class Animator;
 }
 
 namespace Velquin::Behaviour {
+
+// A stack of trigger names over reserved storage, so that a battle's pushes do not allocate.
+class TriggerStack : public std::stack<std::string, std::vector<std::string>> {
+ public:
+  TriggerStack() { c.reserve(64); }
+};
 
 class BattleBehaviour : public eng::Behaviour {
  public:
@@ -26,7 +33,7 @@ class BattleBehaviour : public eng::Behaviour {
 
  protected:
   // Trigger names fired by the attack and hurt operations, the latest on top.
-  std::stack<std::string> triggers;
+  TriggerStack triggers;
 
   // animator = the first animation controller on this object or its (active) children.
   void onWake() override;

@@ -120,9 +120,9 @@ PlayScene::PlayScene(SceneOptions options) {
   eng::Object* more = world.create("More", item);
   eng::Object* less = world.create("Less", item);
   for (int i = 0; i < options.rowPoints; ++i) {
-    const float z = 30.f + 15.f * static_cast<float>(i);
-    world.create("M" + std::to_string(i), more)->setLocalPosition({-1.f, 0.f, z});
-    world.create("L" + std::to_string(i), less)->setLocalPosition({1.f, 0.f, z});
+    const float z = 30.f + 45.f * static_cast<float>(i) / static_cast<float>(options.rowPoints);
+    world.create("M" + std::to_string(i), more)->setLocalPosition({-options.rowX, 0.f, z});
+    world.create("L" + std::to_string(i), less)->setLocalPosition({options.rowX, 0.f, z});
   }
   eng::Object* doors = world.create("Doors", levelTemplate);
   eng::Object* gates = world.create("Gate1", doors);

@@ -4,8 +4,6 @@
 // panels. Fixed 1/60 s frames, a seeded random source, a memory preference store.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -41,6 +39,7 @@ struct SceneOptions {
   uint64_t seed = 1234;
   int storedCoin = -1;      // stored under "VLQCoin" before the runner wakes (-1: nothing)
   float widthLimit = 1.f;   // the runner's steering half-width
+  float rowX = 1.f;         // sideways offset of the two item rows (More at -rowX, Less at +rowX)
 };
 
 class PlayScene {
