@@ -23,15 +23,15 @@ using namespace Velquin::Enum;
 
 namespace {
 
-class PrefsTest : public ::testing::Test {
+class CorePrefsTest : public ::testing::Test {
  protected:
-  PrefsTest() { eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>()); }
+  CorePrefsTest() { eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>()); }
   eng::LogCapture logs;
 };
 
 }  // namespace
 
-TEST(ConfigTest, YearTablesTruncateTowardZero) {
+TEST(CoreConfigTest, YearTablesTruncateTowardZero) {
   // Flooring would give -9 for the first ancient rate and 9 would stay 9: the ancient side shows it.
   EXPECT_EQ(Config::SubYear, (std::vector<int32_t>{-8, -60, -172}));
   EXPECT_EQ(Config::AddYear, (std::vector<int32_t>{9, 14, 16}));
@@ -43,7 +43,7 @@ TEST(ConfigTest, YearTablesTruncateTowardZero) {
   EXPECT_FLOAT_EQ(Config::BaseHP, 100.f);
 }
 
-TEST(ConfigTest, TablesKeepTheStartYearWhenTheShownYearChanges) {
+TEST(CoreConfigTest, TablesKeepTheStartYearWhenTheShownYearChanges) {
   const int32_t saved = Config::curYear;
   Config::curYear = 3000;
   EXPECT_EQ(Config::SubYear[0], -8);
@@ -53,7 +53,7 @@ TEST(ConfigTest, TablesKeepTheStartYearWhenTheShownYearChanges) {
   Config::curYear = saved;
 }
 
-TEST(ConfigTest, DefaultWayIsNeverNoneAndTakesBothValues) {
+TEST(CoreConfigTest, DefaultWayIsNeverNoneAndTakesBothValues) {
   EXPECT_NE(Config::DefaultWay, ChooseWay::None);
   int future = 0;
   for (int i = 0; i < 400; ++i) {
@@ -65,7 +65,7 @@ TEST(ConfigTest, DefaultWayIsNeverNoneAndTakesBothValues) {
   EXPECT_LT(future, 280);
 }
 
-TEST(EnumTest, ValuesPrintAsMemberNames) {
+TEST(CoreEnumTest, ValuesPrintAsMemberNames) {
   const std::pair<PlayState, const char*> cases[] = {
       {PlayState::Wait, "Wait"},     {PlayState::Walk, "Walk"},
       {PlayState::Fail, "Fail"},     {PlayState::Battle, "Battle"},
@@ -82,7 +82,7 @@ TEST(EnumTest, ValuesPrintAsMemberNames) {
   EXPECT_EQ(fmt::format("{0}", static_cast<PlayState>(9)), "9");
 }
 
-TEST(ExtendTest, ShortNumStrByTable) {
+TEST(CoreExtendTest, ShortNumStrByTable) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},           {"7", "7"},           {"100", "100"},       {"999", "999"},
       {"1000", "1K"},     {"1001", "1.001K"},   {"1050", "1.05K"},    {"1200", "1.2K"},
@@ -95,7 +95,7 @@ TEST(ExtendTest, ShortNumStrByTable) {
   EXPECT_EQ(Extend::ShortNumStr("1" + std::string(72, '0')), "1E");
 }
 
-TEST(ExtendTest, StringColorTags) {
+TEST(CoreExtendTest, StringColorTags) {
   EXPECT_EQ(Extend::StringColor("x", eng::Color(1.f, 0.f, 0.f)), "<color=#FF0000>x</color>");
   EXPECT_EQ(Extend::StringColor("切换", eng::Color(1.f, 235.f / 255.f, 4.f / 255.f, 0.2f)),
             "<color=#FFEB04>切换</color>");
@@ -104,7 +104,7 @@ TEST(ExtendTest, StringColorTags) {
   EXPECT_EQ(Extend::StringColor("a", "red"), "<color=red>a</color>");
 }
 
-TEST(ExtendTest, RangeUIPosStaysWithinHalfTheScreen) {
+TEST(CoreExtendTest, RangeUIPosStaysWithinHalfTheScreen) {
   eng::World world;
   eng::random::seed(7);
   eng::screen::setSize(1080, 1920);
@@ -120,7 +120,7 @@ TEST(ExtendTest, RangeUIPosStaysWithinHalfTheScreen) {
   EXPECT_GT(maxY, 200.f);
 }
 
-TEST(ExtendTest, SetParentKeepsTheWorldPosition) {
+TEST(CoreExtendTest, SetParentKeepsTheWorldPosition) {
   eng::World world;
   eng::Object* parent = world.create("P");
   parent->setLocalPosition({5.f, 0.f, 0.f});
@@ -133,7 +133,7 @@ TEST(ExtendTest, SetParentKeepsTheWorldPosition) {
   EXPECT_TRUE(child->keptAcrossLoads());
 }
 
-TEST_F(PrefsTest, AbsentKeysGiveTheCodeDefaults) {
+TEST_F(CorePrefsTest, AbsentKeysGiveTheCodeDefaults) {
   EXPECT_EQ(SaveExtend::Get<int>("VLQLevel", 1), 1);  // level 1, not 0
   EXPECT_EQ(SaveExtend::Get<std::string>("Name", 2), "");
   EXPECT_EQ(SaveExtend::Get<float>("F", 3), 0.f);
@@ -149,7 +149,7 @@ TEST_F(PrefsTest, AbsentKeysGiveTheCodeDefaults) {
   EXPECT_TRUE(eng::Prefs::get().values().empty());
 }
 
-TEST_F(PrefsTest, WrongCodeOrTypeIsAnError) {
+TEST_F(CorePrefsTest, WrongCodeOrTypeIsAnError) {
   for (int code : {0, 4, -1}) {
     try {
       SaveExtend::Get<int>("VLQLevel", code);
@@ -163,7 +163,7 @@ TEST_F(PrefsTest, WrongCodeOrTypeIsAnError) {
   EXPECT_THROW(SaveExtend::Get<double>("VLQLevel", 3), std::bad_cast);
 }
 
-TEST_F(PrefsTest, SavingAnUnsupportedTypeLogsAndStoresNothing) {
+TEST_F(CorePrefsTest, SavingAnUnsupportedTypeLogsAndStoresNothing) {
   SaveExtend::Save<double>(1.5, "D");
   SaveExtend::Save<bool>(true, "B");
   EXPECT_EQ(logs.count("type not right"), 2);

@@ -28,7 +28,7 @@ using Velquin::Manager::SceneManager;
 
 namespace {
 
-class LevelTest : public gametest::SceneTest {
+class CoreLevelTest : public gametest::SceneTest {
  protected:
   // Kind of the item on each point of a row (points only, groups skipped), in row order.
   static std::vector<ItemType> Kinds(const std::vector<eng::Ref<eng::Object>>& row) {
@@ -65,7 +65,7 @@ class LevelTest : public gametest::SceneTest {
 
 }  // namespace
 
-TEST_F(LevelTest, BuildsTheDefaultWayAndHandsTheTrackToTheRunner) {
+TEST_F(CoreLevelTest, BuildsTheDefaultWayAndHandsTheTrackToTheRunner) {
   makeScene();
   SceneManager* sm = s->scene;
   ASSERT_NE(sm->scene(), nullptr);
@@ -85,13 +85,13 @@ TEST_F(LevelTest, BuildsTheDefaultWayAndHandsTheTrackToTheRunner) {
   EXPECT_EQ(logs.count("<color=#FF0000>当前实际读取关卡Level1</color>"), 1);
 }
 
-TEST_F(LevelTest, TheDefaultWayFutureLaysTheFutureArrangement) {
+TEST_F(CoreLevelTest, TheDefaultWayFutureLaysTheFutureArrangement) {
   Velquin::Data::Config::DefaultWay = ChooseWay::Future;
   makeScene();
   ExpectWay(ChooseWay::Future);
 }
 
-TEST_F(LevelTest, TemplatesCycleThroughTheLevelNumbers) {
+TEST_F(CoreLevelTest, TemplatesCycleThroughTheLevelNumbers) {
   makeScene();  // three templates
   const char* expected[] = {"Level1", "Level2", "Level3", "Level1", "Level2", "Level3", "Level1"};
   for (int level = 1; level <= 7; ++level) {
@@ -107,14 +107,14 @@ TEST_F(LevelTest, TemplatesCycleThroughTheLevelNumbers) {
   EXPECT_EQ(logs.count("当前实际读取关卡Level3"), 2);
 }
 
-TEST_F(LevelTest, ASavedLevelNumberPicksItsTemplateAtStart) {
+TEST_F(CoreLevelTest, ASavedLevelNumberPicksItsTemplateAtStart) {
   Util::Tools::SaveExtend::Save<int>(6, "VLQLevel");
   makeScene();
   EXPECT_EQ(s->level->curLevel(), 6);
   EXPECT_EQ(s->scene->scene()->name(), eng::World::cloneName("Level3"));
 }
 
-TEST_F(LevelTest, ARebuildTargetsTheNewLevelsBoss) {
+TEST_F(CoreLevelTest, ARebuildTargetsTheNewLevelsBoss) {
   makeScene();
   eng::Object* oldLevel = s->scene->scene();
   s->level->Completed();
@@ -128,7 +128,7 @@ TEST_F(LevelTest, ARebuildTargetsTheNewLevelsBoss) {
   EXPECT_EQ(s->battle->emenyBehaviour(), s->scene->AncientBoss()->get<Velquin::Behaviour::EmenyBehaviour>());
 }
 
-TEST_F(LevelTest, CompletionRebuildsAndDeactivatesThePool) {
+TEST_F(CoreLevelTest, CompletionRebuildsAndDeactivatesThePool) {
   makeScene();
   s->scene->DestoryItem();     // ten items wait in the pool
   s->pool->ResetGameObject();  // active while pooled, as a tool might leave them
@@ -147,7 +147,7 @@ TEST_F(LevelTest, CompletionRebuildsAndDeactivatesThePool) {
   EXPECT_EQ(queued, 10u);
 }
 
-TEST_F(LevelTest, ClearingARowReturnsItemsWholeAndNothingElse) {
+TEST_F(CoreLevelTest, ClearingARowReturnsItemsWholeAndNothingElse) {
   makeScene();
   SceneManager* sm = s->scene;
   std::vector<eng::Object*> items;
@@ -178,7 +178,7 @@ TEST_F(LevelTest, ClearingARowReturnsItemsWholeAndNothingElse) {
   ExpectWay(ChooseWay::Future);
 }
 
-TEST_F(LevelTest, CoinMarkersFollowTheBaseMarker) {
+TEST_F(CoreLevelTest, CoinMarkersFollowTheBaseMarker) {
   struct Case {
     int space;
     int money;
@@ -203,7 +203,7 @@ TEST_F(LevelTest, CoinMarkersFollowTheBaseMarker) {
   }
 }
 
-TEST_F(LevelTest, TheLevelBuildLaysTenMarkersWhateverTheTotal) {
+TEST_F(CoreLevelTest, TheLevelBuildLaysTenMarkersWhateverTheTotal) {
   makeScene([] {
     gametest::TestSceneOptions o;
     o.beforeWake = [](gametest::TestScene& t) { t.scene->EndTotalCoin = 20; };
@@ -213,7 +213,7 @@ TEST_F(LevelTest, TheLevelBuildLaysTenMarkersWhateverTheTotal) {
   EXPECT_EQ(s->scene->GetEndTotalCoin(), 20);
 }
 
-TEST_F(LevelTest, RealCoinIsAMultipleOfSpaceButNeverBelowOne) {
+TEST_F(CoreLevelTest, RealCoinIsAMultipleOfSpaceButNeverBelowOne) {
   makeScene();
   const std::tuple<int, int, int> cases[] = {{5, 0, 1},  {5, 4, 1},  {5, 5, 5},  {5, 49, 45},
                                              {5, 50, 50}, {7, 6, 1}, {7, 50, 49}, {1, 3, 3}};
@@ -225,7 +225,7 @@ TEST_F(LevelTest, RealCoinIsAMultipleOfSpaceButNeverBelowOne) {
   EXPECT_THROW(s->scene->GetRealCoin(10), std::domain_error);
 }
 
-TEST_F(LevelTest, GateGroupsHideTogetherAndComeBack) {
+TEST_F(CoreLevelTest, GateGroupsHideTogetherAndComeBack) {
   makeScene();
   eng::Object* doors = s->scene->Doors();
   eng::Object* gate = doors->child(0)->find("GateFuture");
@@ -239,10 +239,10 @@ TEST_F(LevelTest, GateGroupsHideTogetherAndComeBack) {
   EXPECT_TRUE(doors->child(1)->activeSelf());
 }
 
-TEST_F(LevelTest, ABrokenLevelStopsTheBuildWithItsPath) {
+TEST_F(CoreLevelTest, ABrokenLevelStopsTheBuildWithItsPath) {
   makeScene();
-  eng::Object* broken = world.createTemplate("Broken");
-  world.create("Item", broken);
+  eng::Object* broken = world().createTemplate("Broken");
+  world().create("Item", broken);
   s->level->Levels = {eng::Ref<eng::Object>(broken)};
   try {
     s->scene->InitScene();

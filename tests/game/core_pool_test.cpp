@@ -12,9 +12,9 @@ using Velquin::Manager::ObjectPool;
 
 namespace {
 
-class PoolTest : public ::testing::Test {
+class CorePoolTest : public ::testing::Test {
  protected:
-  PoolTest() {
+  CorePoolTest() {
     tpl = world.createTemplate("Coin");
     world.create("Shine", tpl);
     pool = ObjectPool::Instance();
@@ -27,7 +27,7 @@ class PoolTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PoolTest, ReusesTheFirstReturnedObjectFirst) {
+TEST_F(CorePoolTest, ReusesTheFirstReturnedObjectFirst) {
   eng::Object* a = pool->CreateGameObject(tpl);
   eng::Object* b = pool->CreateGameObject(tpl);
   ASSERT_NE(a, nullptr);
@@ -51,7 +51,7 @@ TEST_F(PoolTest, ReusesTheFirstReturnedObjectFirst) {
   EXPECT_EQ(pool->createdCount(), 3u);
 }
 
-TEST_F(PoolTest, ReturnedObjectsHangUnderOneHolderPerGroup) {
+TEST_F(CorePoolTest, ReturnedObjectsHangUnderOneHolderPerGroup) {
   eng::Object* place = world.create("Place");
   place->setLocalPosition({3.f, 1.f, 2.f});
   eng::Object* a = pool->CreateGameObject(tpl);
@@ -72,7 +72,7 @@ TEST_F(PoolTest, ReturnedObjectsHangUnderOneHolderPerGroup) {
   EXPECT_EQ(a->parent(), holder);
 }
 
-TEST_F(PoolTest, GroupKeyIsTheNameBeforeTheFirstParenthesis) {
+TEST_F(CorePoolTest, GroupKeyIsTheNameBeforeTheFirstParenthesis) {
   const std::pair<const char*, const char*> cases[] = {
       {"Coin(copy)", "Coin"}, {"Coin", "Coin"}, {"Coin(copy)(copy)", "Coin"}, {"(x)", ""}, {"", ""}};
   for (auto [name, key] : cases) EXPECT_EQ(ObjectPool::GroupKey(name), key) << name;
@@ -82,7 +82,7 @@ TEST_F(PoolTest, GroupKeyIsTheNameBeforeTheFirstParenthesis) {
   EXPECT_EQ(pool->CreateGameObject(tpl), stray);
 }
 
-TEST_F(PoolTest, ASecondReturnIsIgnoredWithAnErrorLine) {
+TEST_F(CorePoolTest, ASecondReturnIsIgnoredWithAnErrorLine) {
   eng::Object* a = pool->CreateGameObject(tpl);
   pool->DestoryGameObject(a);
   pool->DestoryGameObject(a);
@@ -99,7 +99,7 @@ TEST_F(PoolTest, ASecondReturnIsIgnoredWithAnErrorLine) {
   EXPECT_EQ(pool->Queued("Coin").size(), 1u);
 }
 
-TEST_F(PoolTest, ActiveQueuedObjectsAreSkippedAndLeftInPlace) {
+TEST_F(CorePoolTest, ActiveQueuedObjectsAreSkippedAndLeftInPlace) {
   eng::Object* a = pool->CreateGameObject(tpl);
   eng::Object* b = pool->CreateGameObject(tpl);
   pool->DestoryGameObject(a);
@@ -119,13 +119,13 @@ TEST_F(PoolTest, ActiveQueuedObjectsAreSkippedAndLeftInPlace) {
   EXPECT_EQ(pool->CreateGameObject(tpl), a);
 }
 
-TEST_F(PoolTest, DestoryAllOnAnEmptyPoolDoesNothing) {
+TEST_F(CorePoolTest, DestoryAllOnAnEmptyPoolDoesNothing) {
   pool->DestoryAll();
   EXPECT_EQ(pool->object().childCount(), 0u);
   EXPECT_TRUE(pool->Queued("Coin").empty());
 }
 
-TEST_F(PoolTest, HandingOutAGroupAndClearing) {
+TEST_F(CorePoolTest, HandingOutAGroupAndClearing) {
   eng::Object* parent = world.create("Parent");
   eng::Object* a = pool->CreateGameObject(tpl);
   eng::Object* b = pool->CreateGameObject(tpl);
@@ -148,7 +148,7 @@ TEST_F(PoolTest, HandingOutAGroupAndClearing) {
   EXPECT_NE(pool->CreateGameObject(tpl), nullptr);
 }
 
-TEST_F(PoolTest, ACreationErrorIsLoggedAndAnsweredWithNone) {
+TEST_F(CorePoolTest, ACreationErrorIsLoggedAndAnsweredWithNone) {
   EXPECT_EQ(pool->CreateGameObject(nullptr), nullptr);
   ASSERT_EQ(logs.count(eng::LogLevel::Error), 1);
   EXPECT_EQ(logs.lines().back().text.rfind("CreateError[] => ", 0), 0u) << logs.lines().back().text;

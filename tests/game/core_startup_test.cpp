@@ -47,7 +47,7 @@ class Probe : public eng::Behaviour {
 
 }  // namespace
 
-TEST(SingletonTest, FirstToWakeStaysAndTheDuplicateGoesAfterTheFrame) {
+TEST(CoreSingletonTest, FirstToWakeStaysAndTheDuplicateGoesAfterTheFrame) {
   eng::World world;
   eng::Object* a = world.create("A");
   auto* first = a->add<ProbeManager>();
@@ -64,7 +64,7 @@ TEST(SingletonTest, FirstToWakeStaysAndTheDuplicateGoesAfterTheFrame) {
   EXPECT_EQ(ProbeManager::Instance(), first);  // the duplicate's destruction kept the instance
 }
 
-TEST(SingletonTest, MadeOnDemandOnceAndAgainAfterDestruction) {
+TEST(CoreSingletonTest, MadeOnDemandOnceAndAgainAfterDestruction) {
   eng::World world;
   ObjectPool* pool = ObjectPool::Instance();
   ASSERT_NE(pool, nullptr);
@@ -80,7 +80,7 @@ TEST(SingletonTest, MadeOnDemandOnceAndAgainAfterDestruction) {
   EXPECT_NE(again->object().id(), eng::ObjectId{});
 }
 
-TEST(SingletonTest, APlacedManagerWakingAfterAnOnDemandOneIsTheDuplicate) {
+TEST(CoreSingletonTest, APlacedManagerWakingAfterAnOnDemandOneIsTheDuplicate) {
   eng::World world;
   ObjectPool* made = ObjectPool::Instance();
   eng::Object* placed = world.create("ObjectPool");
@@ -104,7 +104,7 @@ constexpr char kFailed[] = "FailedPanel";
 constexpr char kRunner[] = "Runner";
 }  // namespace
 
-TEST(StartUpTest, WakeSceneWakesInTheStartUpOrder) {
+TEST(CoreStartUpTest, WakeSceneWakesInTheStartUpOrder) {
   eng::World world;
   wakeLog.clear();
   eng::LogCapture logs;
@@ -138,7 +138,7 @@ TEST(StartUpTest, WakeSceneWakesInTheStartUpOrder) {
   EXPECT_EQ(WakeRank(*objects[4]), -1);
 }
 
-TEST(StartUpTest, AnObjectAwakeBeforeItsTurnIsReported) {
+TEST(CoreStartUpTest, AnObjectAwakeBeforeItsTurnIsReported) {
   eng::World world;
   eng::LogCapture logs;
   eng::Object* early = world.create("Early");
@@ -149,10 +149,10 @@ TEST(StartUpTest, AnObjectAwakeBeforeItsTurnIsReported) {
 
 // The whole test scene: every manager GameManager reads was placed and woke before it, so none
 // was made on demand (no object named "[...]") and GameManager found the runner and its follower.
-using StartUpSceneTest = gametest::SceneTest;
-TEST_F(StartUpSceneTest, TheSceneStartsWithNoManagerMadeOnDemand) {
+using CoreStartUpSceneTest = gametest::SceneTest;
+TEST_F(CoreStartUpSceneTest, TheSceneStartsWithNoManagerMadeOnDemand) {
   makeScene();
-  for (eng::Object* root : world.roots()) EXPECT_NE(root->name().front(), '[') << root->name();
+  for (eng::Object* root : world().roots()) EXPECT_NE(root->name().front(), '[') << root->name();
   EXPECT_EQ(GameManager::Instance(), s->game);
   EXPECT_EQ(s->game->runner(), s->player());
   EXPECT_EQ(s->game->follower(), s->follower());

@@ -7,6 +7,8 @@
 #include "engine/core/random.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/collider.h"
+#include "engine/platform/analytics.h"
+#include "engine/platform/haptics.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -20,6 +22,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/foundation/config.h"
+#include "game/haptics/pulsewright.h"
 #include "game/player/battle_manager.h"
 #include "game/player/emeny_behaviour.h"
 #include "game/player/player_behaviour.h"
@@ -51,6 +54,12 @@ void RecordingPanel::onWake() {
 void RecordingPanel::onFirstFrame() {
   AddUIEvent([this](const Velquin::Callback& cb) {
     ++notifications;
+    if (handOver && key == UIState::Main) Switch(UIState::Running, 0.f);
+    if (handOver && key == UIState::Running) {
+      const auto state = M::PlayStateManager::Instance()->curState();
+      if (state == Velquin::Enum::PlayState::Fail) Switch(UIState::Failed, 0.f);
+      if (state == Velquin::Enum::PlayState::Win) Switch(UIState::Completed, 0.f);
+    }
     Velquin::Invoke(cb);
   });
 }
@@ -383,23 +392,39 @@ eng::Object* TestScene::part(const char* path) const {
   return level ? level->find(path) : nullptr;
 }
 
+#ifndef GAMETEST_SCENE_ONLY
 // ---- fixture -----------------------------------------------------------------------------------
 
 SceneTest::SceneTest() : savedWay_(Velquin::Data::Config::DefaultWay) {
+  Velquin::Data::Config::DefaultWay = Velquin::Enum::ChooseWay::Ancient;
+  freshLaunch();
+}
+
+void SceneTest::freshLaunch() {
+  s.reset();
+  world_.reset();
+  world_ = std::make_unique<eng::World>();
   eng::random::seed(20261223);
   eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
-  Velquin::Data::Config::DefaultWay = Velquin::Enum::ChooseWay::Ancient;
+  // A new launch: haptics switch read afresh, pulses recorded from zero, analytics not started.
+  Velquin::Haptics::Pulsewright::ResetForNewLaunch();
+  eng::haptics::setBackend(nullptr);
+  eng::analytics::reset();
 }
 
 SceneTest::~SceneTest() {
   s.reset();
+  world_.reset();
   Velquin::Data::Config::DefaultWay = savedWay_;
 }
 
 TestScene& SceneTest::makeScene(TestSceneOptions options) {
-  s = std::make_unique<TestScene>(world, std::move(options));
+  if (s) freshLaunch();
+  s = std::make_unique<TestScene>(*world_, std::move(options));
   s->wake();
   return *s;
 }
+
+#endif  // GAMETEST_SCENE_ONLY
 
 }  // namespace gametest

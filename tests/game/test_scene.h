@@ -14,9 +14,13 @@
 //   Main and Global like the real panels). Pass a function that adds the real panel classes to
 //   test them in the full scene; the named children they look up are already there.
 // - Ask game-core for changes to the shared structure itself.
+// - Outside GoogleTest (benchmarks), define GAMETEST_SCENE_ONLY and compile test_scene.cpp into
+//   the program: the scene without the fixture.
 #pragma once
 
+#ifndef GAMETEST_SCENE_ONLY
 #include <gtest/gtest.h>
+#endif
 
 #include <array>
 #include <functional>
@@ -56,6 +60,8 @@ inline constexpr float kDt = 1.f / 60.f;
 
 // A panel that records the requests it gets. Registers under `key` as it wakes and shows itself
 // for Main and Global (hides for the others), adds its notification handler on its first frame.
+// With handOver set (the default) its handler makes the panel hand-overs of the game: Main
+// switches to Running; Running switches to Failed in Fail and to Completed in Win.
 class RecordingPanel : public Velquin::UI::UIPanel {
  public:
   ENG_COMPONENT(RecordingPanel)
@@ -66,6 +72,7 @@ class RecordingPanel : public Velquin::UI::UIPanel {
   int refreshes = 0;
   int repositions = 0;
   int notifications = 0;
+  bool handOver = true;
 
   void UpdateUI() override { ++refreshes; }
   void UpdateUIPos() override { ++repositions; }
@@ -154,21 +161,27 @@ class TestScene {
   std::shared_ptr<eng::Material> skyA_, skyF_, skyU_;
 };
 
+#ifndef GAMETEST_SCENE_ONLY
 // Fixture: a fresh world with a memory preference store, a seeded random source, captured log
-// lines and a TestScene (built in SetUp through makeScene, so a test can change the options).
+// lines, haptics and analytics as on a new launch, Config::DefaultWay Ancient, and a TestScene
+// made by makeScene (so a test can change the options first). Calling makeScene again starts
+// over in a new world with a new store (for tables of whole-scene cases).
 class SceneTest : public ::testing::Test {
  protected:
   SceneTest();
   ~SceneTest() override;
-  // Builds the scene with `options` and wakes it.
+  // Builds the scene with `options` and wakes it (in a fresh world when one was made before).
   TestScene& makeScene(TestSceneOptions options = {});
+  eng::World& world() { return *world_; }
 
   eng::LogCapture logs;
-  eng::World world;
   std::unique_ptr<TestScene> s;
 
  private:
+  void freshLaunch();
+  std::unique_ptr<eng::World> world_;
   Velquin::Enum::ChooseWay savedWay_;
 };
+#endif  // GAMETEST_SCENE_ONLY
 
 }  // namespace gametest
