@@ -9,18 +9,19 @@ namespace eng {
 // ---- registry of live systems (handles find their system by serial) ---------------------------
 
 namespace {
+// Never destroyed, so a world that outlives static destruction can still unregister.
 std::vector<TweenSystem*>& registry() {
-  static std::vector<TweenSystem*> systems;
-  return systems;
+  static auto* systems = new std::vector<TweenSystem*>();
+  return *systems;
+}
+// Serial of each registered system, kept beside the registry (same order).
+std::vector<uint32_t>& serials() {
+  static auto* s = new std::vector<uint32_t>();
+  return *s;
 }
 uint32_t nextSerial() {
   static uint32_t serial = 0;
   return ++serial;
-}
-// Serial of each registered system, kept beside the registry (same order).
-std::vector<uint32_t>& serials() {
-  static std::vector<uint32_t> s;
-  return s;
 }
 }  // namespace
 
