@@ -18,7 +18,14 @@ namespace Velquin::Behaviour {
 // A stack of trigger names over reserved storage, so that a battle's pushes do not allocate.
 class TriggerStack : public std::stack<std::string, std::vector<std::string>> {
  public:
-  TriggerStack() { c.reserve(64); }
+  TriggerStack() { c.reserve(kReserved); }
+  TriggerStack(const TriggerStack& o) : std::stack<std::string, std::vector<std::string>>(o) {
+    c.reserve(kReserved);  // a copy keeps the reservation
+  }
+  TriggerStack& operator=(const TriggerStack&) = default;
+
+ private:
+  static constexpr size_t kReserved = 64;
 };
 
 class BattleBehaviour : public eng::Behaviour {

@@ -74,6 +74,7 @@ void PlayerBehaviour::onWake() {
 void PlayerBehaviour::onFirstFrame() {
   eng::Ref<Velquin::Controller::SlideController> slide =
       object().get<Velquin::Controller::SlideController>();
+  if (!slide) throw std::runtime_error("PlayerBehaviour: no SlideController on " + object().path());
   OnSlideController = [slide] { slide->OnSlideController(); };
   PlayerManager::Instance()->SwitchPlayer(0);
 }
