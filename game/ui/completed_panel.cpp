@@ -17,6 +17,9 @@ void CompletedPanel::onFirstFrame() {
 }
 
 void CompletedPanel::ClaimAction() {
+  // The panel stays visible until the frame after the claim switched away; a second click in
+  // that frame would complete the level again and skip the next one.
+  if (Manager::UIManager::Instance()->curState != Enum::UIState::Completed) return;
   // The wallet acts only while Completed is current, so it is told before the switch.
   Manager::UIManager::Instance()->Notify(Enum::UIState::Global, Velquin::Callback());
   Switch(Enum::UIState::Main, 0.f);

@@ -1,6 +1,7 @@
 // The level completed panel (UIState::Completed). Its claim button notifies the wallet (which
 // acts only while Completed is current), switches to the title panel, completes the level and
-// refreshes every panel, in that order.
+// refreshes every panel, in that order. A click after the claim, while the panel is still on its
+// way out, is ignored.
 #pragma once
 
 #include "engine/ui/button.h"

@@ -93,6 +93,7 @@ TEST_F(PanelRunTest, FromTheStartButtonThroughTheClaimToTheNextLevelsTitle) {
   EXPECT_FALSE(shown(UIState::Running));
 
   click(UIState::Completed, "ClaimBtn");
+  click(UIState::Completed, "ClaimBtn");  // a double tap before the panel hides claims once
   EXPECT_EQ(s->ui->curState, UIState::Main);
   EXPECT_EQ(s->level->curLevel(), 2);
   EXPECT_EQ(eng::Prefs::get().getInt("VLQLevel", 0), 2);
