@@ -1,9 +1,14 @@
-// Entry point of the game: parses the command line and runs the world headless or in a window.
+// Entry point of the game. `velquin` opens a window where there is a display; without one (or with
+// --headless) it plays headless: with --autoplay or --replay the automatic player or a recording
+// drives whole levels, otherwise the game runs --frames frames. Bad flags print the usage (exit 2);
+// content or recordings that cannot be used exit 1 with a message saying why.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/game_session.h"
 #include "app/options.h"
 #ifdef VELQUIN_HAVE_RENDER
 #include "app/render_app.h"
@@ -16,21 +21,42 @@
 
 namespace {
 
-constexpr float kFixedStep = 1.f / 60.f;
-
-int runHeadless(const app::Options& o) {
-  eng::screen::setSize(o.width, o.height);
-  eng::World world;
-  const int frames = o.frames < 0 ? 60 : o.frames;
-  for (int i = 0; i < frames; ++i) world.step(kFixedStep);
-  std::printf("velquin: ran %d frames headless\n", frames);
-  return 0;
+bool hasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
 }
+
+#ifdef VELQUIN_HAVE_RENDER
+// The game in a window (or the browser canvas): the player's own input drives it.
+int runWindow(const app::Options& o, bool headless) {
+  eng::screen::setSize(o.width, o.height);
+  static eng::World world;  // outlives main() on the web, where the browser drives the frames
+  std::string error;
+  if (!app::buildGame(world, error)) {
+    std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
+    return 1;
+  }
+  app::RenderRun run;
+  run.headless = headless;
+  run.frames = o.frames;
+  run.width = o.width;
+  run.height = o.height;
+  run.screenshot = o.screenshot;
+  return app::runRendered(world, run);
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", app::usage().c_str());
+      return 0;
+    }
+  }
   std::string error;
   auto options = app::parseOptions(args, error);
   if (!options) {
@@ -38,25 +64,31 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->seed) eng::random::seed(*options->seed);
-  eng::Prefs::get().open(std::make_unique<eng::FilePrefsBackend>(eng::resolvePrefsPath(options->prefs)));
-#ifdef VELQUIN_HAVE_RENDER
-  // Pictures are drawn in a window (--window, and always in the browser) or, headless, when a
-  // screenshot is asked for; a plain headless run needs no GL at all.
+  eng::Prefs::get().open(
+      std::make_unique<eng::FilePrefsBackend>(eng::resolvePrefsPath(options->prefs)));
+
 #ifdef __EMSCRIPTEN__
-  const bool rendered = true;
+  return runWindow(*options, false);
 #else
-  const bool rendered = options->window || !options->screenshot.empty();
-#endif
-  if (rendered) {
-    static eng::World world;  // outlives main() on the web, where the browser drives the frames
-    app::RenderRun run;
-    run.headless = options->headless;
-    run.frames = options->frames;
-    run.width = options->width;
-    run.height = options->height;
-    run.screenshot = options->screenshot;
-    return app::runRendered(world, run);
+  const bool scripted = options->autoplay || !options->replay.empty();
+#ifdef VELQUIN_HAVE_RENDER
+  if (!options->screenshot.empty() && !scripted) return runWindow(*options, options->headless);
+  if (options->window || (!options->headless && !scripted && hasDisplay())) {
+    const int rc = runWindow(*options, false);
+    if (rc == 0 || options->window) return rc;
+    std::fprintf(stderr, "velquin: no window could be opened; playing headless instead\n");
   }
 #endif
-  return runHeadless(*options);
+  app::PlayPlan plan;
+  plan.screenshotDir = options->screenshotDir;
+  if (!options->headless && !scripted) {
+    // No display: one level with the automatic player, with screenshots.
+    plan.autoplay = true;
+    if (plan.screenshotDir.empty()) plan.screenshotDir = "screenshots";
+  } else {
+    plan.autoplay = scripted;
+    if (!scripted && options->frames < 0) options->frames = 60;
+  }
+  return app::playHeadless(*options, plan);
+#endif
 }

@@ -1,0 +1,312 @@
+#include "app/game_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "content/scene.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/input/recording.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/screen.h"
+#include "engine/render/screen_capture.h"
+#include "engine/spline/track_follower.h"
+#include "game/devtools/autoplay.h"
+#include "game/foundation/config.h"
+#include "engine/anim/animator.h"
+#include "game/player/battle_manager.h"
+#include "game/player/player_behaviour.h"
+#include "game/run/game_manager.h"
+#include "game/run/level_manager.h"
+#include "game/run/play_state_manager.h"
+#include "game/ui/ui_manager.h"
+#ifdef VELQUIN_HAVE_RENDER
+#include "backends/backend.h"
+#include "engine/render/gl_renderer.h"
+#endif
+
+namespace app {
+namespace {
+
+using Velquin::Enum::ChooseWay;
+using Velquin::Enum::PlayState;
+using Velquin::Enum::UIState;
+namespace M = Velquin::Manager;
+
+constexpr float kStep = 1.f / 60.f;
+constexpr int kStuckFrames = 60 * 240;  // four minutes of game time without a claim
+
+uint64_t mixSeed(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Renders only the frames that are saved; the GL context is made on the first capture.
+class Shots {
+ public:
+  explicit Shots(std::string dir) : dir_(std::move(dir)) {}
+  bool enabled() const { return !dir_.empty(); }
+  const std::string& dir() const { return dir_; }
+  const std::vector<std::string>& written() const { return written_; }
+
+  void capture(eng::World& world, const std::string& name) {
+    if (!enabled() || failed_) return;
+#ifdef VELQUIN_HAVE_RENDER
+    if (!backend_) {
+      std::error_code ec;
+      std::filesystem::create_directories(dir_, ec);
+      if (ec) {
+        eng::log::error("velquin: cannot make the screenshot folder " + dir_ + ": " + ec.message());
+        failed_ = true;
+        return;
+      }
+      backend_ = eng::backend::makeHeadlessBackend();
+      eng::backend::BackendConfig cfg;
+      cfg.width = eng::screen::width();
+      cfg.height = eng::screen::height();
+      if (!backend_->open(cfg) || !renderer_.init(backend_->isES())) {
+        eng::log::error("velquin: no GL context for screenshots; none are written");
+        failed_ = true;
+        return;
+      }
+    }
+    const std::string path = dir_ + "/" + name;
+    auto& cap = world.service<eng::ScreenCapture>();
+    const int before = cap.written();
+    cap.capture(path);
+    renderer_.render(world, eng::screen::width(), eng::screen::height());
+    if (cap.written() > before) written_.push_back(name);
+#else
+    (void)world;
+    (void)name;
+    eng::log::error("velquin: this build has no renderer; no screenshots are written");
+    failed_ = true;
+#endif
+  }
+
+ private:
+  std::string dir_;
+  bool failed_ = false;
+  std::vector<std::string> written_;
+#ifdef VELQUIN_HAVE_RENDER
+  std::unique_ptr<eng::backend::Backend> backend_;
+  eng::render::Renderer renderer_;
+#endif
+};
+
+// Picks the notable moments of the first level: title, mid-run, battle, completed panel.
+class Moments {
+ public:
+  void afterFrame(eng::World& w, Shots& shots) {
+    if (!shots.enabled() || done_) return;
+    const PlayState state = M::PlayStateManager::Instance()->curState();
+    const UIState panel = M::UIManager::Instance()->curState;
+    if (state != state_) {
+      state_ = state;
+      stateFrames_ = 0;
+    }
+    if (panel != panel_) {
+      panel_ = panel;
+      panelFrames_ = 0;
+    }
+    ++stateFrames_;
+    ++panelFrames_;
+    if (!title_ && state == PlayState::Wait && panel == UIState::Main && panelFrames_ == 20) {
+      shots.capture(w, "title.png");
+      title_ = true;
+    }
+    if (!mid_ && state == PlayState::Walk) {
+      eng::TrackFollower* f = M::GameManager::Instance()->follower();
+      if (f && f->relativePosition() >= 0.42f) {
+        shots.capture(w, "midrun.png");
+        mid_ = true;
+      }
+    }
+    if (!battle_ && state == PlayState::Battle && stateFrames_ == 60 * 5) {
+      shots.capture(w, "battle.png");
+      battle_ = true;
+    }
+    if (!completed_ && panel == UIState::Completed && state == PlayState::Win && panelFrames_ == 20) {
+      shots.capture(w, "completed.png");
+      completed_ = true;
+      done_ = true;
+    }
+  }
+
+ private:
+  PlayState state_ = PlayState::Wait;
+  UIState panel_ = UIState::Main;
+  int stateFrames_ = 0, panelFrames_ = 0;
+  bool title_ = false, mid_ = false, battle_ = false, completed_ = false, done_ = false;
+};
+
+devtools::WayChoice wayChoice(const std::string& s) {
+  if (s == "future") return devtools::WayChoice::Future;
+  if (s == "ancient") return devtools::WayChoice::Ancient;
+  return devtools::WayChoice::Random;
+}
+
+std::optional<ChooseWay> wayFromText(const std::string& s) {
+  if (s == "Future") return ChooseWay::Future;
+  if (s == "Ancient") return ChooseWay::Ancient;
+  return std::nullopt;
+}
+
+bool saveRecording(eng::InputRecorder& rec, const std::string& path, uint64_t frames) {
+  rec.setValue("frames", std::to_string(frames));
+  std::string err;
+  if (!rec.save(path, err)) {
+    std::fprintf(stderr, "velquin: %s\n", err.c_str());
+    return false;
+  }
+  std::printf("velquin: recorded input in %s\n", path.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool buildGame(eng::World& world, std::string& error) {
+  return content::buildScene(world, error).has_value();
+}
+
+int playHeadless(const Options& o, const PlayPlan& plan) {
+  int width = o.width, height = o.height;
+  uint64_t seed = o.seed ? *o.seed : eng::random::currentSeed();
+  std::optional<eng::InputReplayer> replay;
+  uint64_t replayFrames = 0;
+  if (!o.replay.empty()) {
+    std::string err;
+    replay = eng::InputReplayer::load(o.replay, err);
+    if (!replay) {
+      std::fprintf(stderr, "velquin: cannot replay: %s\n", err.c_str());
+      return 1;
+    }
+    const auto& values = replay->recording().values;
+    seed = replay->recording().seed;
+    if (auto it = values.find("way"); it != values.end()) {
+      if (auto way = wayFromText(it->second)) Velquin::Data::Config::DefaultWay = *way;
+    }
+    if (auto it = values.find("size"); it != values.end()) {
+      if (std::sscanf(it->second.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        std::fprintf(stderr, "velquin: cannot replay: %s: bad size '%s'\n", o.replay.c_str(),
+                     it->second.c_str());
+        return 1;
+      }
+    }
+    if (auto it = values.find("frames"); it != values.end())
+      replayFrames = std::strtoull(it->second.c_str(), nullptr, 10);
+    if (replayFrames == 0) replayFrames = replay->lastFrame() + 600;
+  } else if (o.seed) {
+    // A seeded run is reproducible: the default way follows the seed too.
+    Velquin::Data::Config::DefaultWay = (mixSeed(seed) & 1) ? ChooseWay::Future : ChooseWay::Ancient;
+  }
+  eng::random::seed(seed);
+  eng::screen::setSize(width, height);
+
+  eng::World world;
+  std::string error;
+  auto scene = content::buildScene(world, error);
+  if (!scene) {
+    std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
+    return 1;
+  }
+
+  const int levelAtStart = M::LevelManager::Instance()->curLevel();
+  std::unique_ptr<eng::InputRecorder> recorder;
+  if (!o.record.empty()) {
+    recorder = std::make_unique<eng::InputRecorder>(seed);
+    recorder->setValue("way", std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
+    recorder->setValue("size", std::to_string(width) + "x" + std::to_string(height));
+    recorder->attach(world.input());
+  }
+
+  devtools::AutoPlayOptions ao;
+  ao.way = wayChoice(o.way);
+  ao.lose = o.lose;
+  ao.seed = seed;
+  ao.maxClaims = o.levels;
+  devtools::AutoPlayer player(ao);
+  Shots shots(plan.screenshotDir);
+  Moments moments;
+  auto& prefs = eng::Prefs::get();
+  const int coinsAtStart = prefs.getInt("VLQCoin", 0);
+
+  const bool autoplay = plan.autoplay && !replay;
+  int lastClaimFrame = -1, lastClaims = 0, coinsBeforeClaim = coinsAtStart;
+  int framesSinceProgress = 0;
+  int exitCode = 0;
+  const bool trace = std::getenv("VELQUIN_TRACE") != nullptr;
+  for (uint64_t frame = 0;; ++frame) {
+    if (o.frames >= 0 && frame >= uint64_t(o.frames)) break;
+    if (replay) {
+      if (frame >= replayFrames) break;
+      replay->feedFrame(world.input(), world.frame() + 1);
+    } else if (autoplay) {
+      player.beforeFrame(world);
+      if (player.claims() != lastClaims) {
+        lastClaims = player.claims();
+        lastClaimFrame = int(frame);
+        framesSinceProgress = 0;
+        coinsBeforeClaim = prefs.getInt("VLQCoin", 0);
+      }
+    } else if (o.frames < 0) {
+      break;  // nothing drives the game and no frame count was asked for
+    }
+    world.step(kStep);
+    moments.afterFrame(world, shots);
+    if (trace && frame % 30 == 0) {
+      auto* gm = M::GameManager::Instance();
+      auto* f = gm->follower();
+      std::fprintf(stderr, "trace %llu: %s way %s progress %d pos %.3f x %.2f target %.2f\n",
+                   static_cast<unsigned long long>(world.frame()),
+                   std::string(Velquin::Enum::ToString(M::PlayStateManager::Instance()->curState())).c_str(),
+                   std::string(Velquin::Enum::ToString(gm->chooseWay())).c_str(), gm->Progress,
+                   f ? f->relativePosition() : -1.f,
+                   gm->runner() ? gm->runner()->object().localPosition().x : 0.f,
+                   player.steerTarget());
+      auto* bm = Velquin::Manager::BattleManager::Instance();
+      auto* pb = gm->runner();
+      std::fprintf(stderr, "   battle: anim %d player %.2f boss %.2f runner-state %s\n",
+                   bm->IsAnimation ? 1 : 0, bm->playerPercent, bm->emenyPercent,
+                   pb && pb->animator ? pb->animator->currentState().c_str() : "-");
+    }
+    if (!autoplay) continue;
+    if (player.claims() >= o.levels && lastClaimFrame >= 0) {
+      // Done once the claimed coins are credited (they fly in first) and the title is back.
+      const bool credited = prefs.getInt("VLQCoin", 0) > coinsBeforeClaim;
+      const bool waiting = M::PlayStateManager::Instance()->curState() == PlayState::Wait;
+      if ((credited && waiting) || int(frame) - lastClaimFrame > 60 * 10) break;
+    }
+    if (++framesSinceProgress > kStuckFrames) {
+      std::fprintf(stderr, "velquin: the automatic player got stuck in state %s at level %d\n",
+                   std::string(Velquin::Enum::ToString(M::PlayStateManager::Instance()->curState())).c_str(),
+                   M::LevelManager::Instance()->curLevel());
+      exitCode = 1;
+      break;
+    }
+  }
+
+  if (recorder) {
+    recorder->detach(world.input());
+    if (!saveRecording(*recorder, o.record, world.frame())) exitCode = 1;
+  }
+  if (shots.enabled()) {
+    std::string list;
+    for (const auto& n : shots.written()) list += (list.empty() ? "" : ", ") + n;
+    std::printf("velquin: screenshots in %s (%s)\n", shots.dir().c_str(),
+                list.empty() ? "none written" : list.c_str());
+  }
+  const int coins = prefs.getInt("VLQCoin", 0);
+  const int level = M::LevelManager::Instance()->curLevel();
+  std::printf("velquin: summary: levels played %d, failed runs %d, coins %d (+%d), level %d, %llu frames\n",
+              level - levelAtStart, autoplay ? player.failures() : 0, coins,
+              coins - coinsAtStart, level, static_cast<unsigned long long>(world.frame()));
+  return exitCode;
+}
+
+}  // namespace app

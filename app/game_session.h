@@ -1,0 +1,28 @@
+// Headless play of the game: builds the scene, then plays it with the automatic player (or feeds
+// a recorded input file back) at a fixed step of 1/60 s until the asked number of levels is
+// claimed, optionally recording every input event, and renders only the frames it saves as
+// screenshots (title, mid-run, battle, completed panel of the first level). Prints where the
+// screenshots went and a one-line summary at the end.
+#pragma once
+
+#include <string>
+
+#include "app/options.h"
+#include "engine/core/world.h"
+
+namespace app {
+
+// Everything a headless run needs besides the options (the app fills these from the command).
+struct PlayPlan {
+  bool autoplay = true;      // false: only run `frames` frames (no input)
+  std::string screenshotDir; // empty: no screenshots
+};
+
+// Returns the exit code: 0 when the runs completed, 1 on a run that could not be played (broken
+// content, unreadable or damaged recording, a stuck run), after a clear message.
+int playHeadless(const Options& options, const PlayPlan& plan);
+
+// Builds the game scene into `world` (a window or the browser drives it); false with `error`.
+bool buildGame(eng::World& world, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,106 @@
+// The scene's data files, read into plain descriptions: the game file (tuning values, the list of
+// level files in play order) and the level files (track, item rows, gates, traps, end layout).
+// Formats: docs/content.md. Placements along a track are given as a distance from its start
+// ("at", world units) and a sideways offset ("x", world units, + to the right of the track).
+// A file that cannot be used is reported by its file name and the JSON path of the fault, with
+// the scene-contract name where the path is one ("levels/level2.json: End/jqr: missing").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace content {
+
+// A point, or a group of `count` points `spacing` apart along the track, `dx` apart sideways.
+struct ItemPlacement {
+  float at = 0.f;
+  float x = 0.f;
+  int count = 1;
+  float spacing = 1.8f;
+  float dx = 0.f;
+};
+
+struct GatePlacement {
+  float x = 0.f;
+  int point = 10;
+};
+
+// One choice-gate group: an ancient and a future gate side by side.
+struct GateGroup {
+  float at = 0.f;
+  GatePlacement ancient, future;
+};
+
+struct TrapPlacement {
+  float at = 0.f;
+  float x = 0.f;
+  std::string kind = "spikes";  // "spikes" or "saw"
+};
+
+// The end of the track, in the frame of "End" (placed at the track's end, facing along it).
+struct EndLayout {
+  float doorZ = 0.8f;
+  eng::Vec3 playerPos{0.f, 0.f, 3.2f};
+  eng::Vec3 cameraPos{3.4f, 3.4f, -3.2f};
+  eng::Vec3 cameraLookAt{0.f, 1.3f, 6.5f};
+  eng::Vec3 ancientBoss{0.f, 0.f, 8.6f};
+  eng::Vec3 futureBoss{0.f, 0.f, 8.6f};
+  eng::Vec3 endPoint{0.f, 0.f, 12.f};
+};
+
+struct LevelDesc {
+  std::string file;  // as listed in the game file, for messages
+  std::string name;  // the template's name (logged when the level is loaded)
+  std::vector<eng::Vec3> track;
+  std::vector<GateGroup> doors;
+  std::vector<ItemPlacement> more, less;
+  std::vector<TrapPlacement> traps;
+  EndLayout end;
+};
+
+struct Era {
+  eng::Color skyColor, equatorColor;
+  float equatorHeight = 0.25f;
+  eng::Color waterColor, rimColor, depthColor;
+  float rimMin = 0.3f;
+};
+
+struct GameDesc {
+  std::string file;
+  std::vector<std::string> levelFiles;
+  eng::Color plusColor{0.3f, 0.85f, 1.f, 1.f};
+  eng::Color subColor{1.f, 0.55f, 0.2f, 1.f};
+  float widthLimit = 2.f;
+  float slideSpeed = 0.4f;
+  float triggerRadius = 0.45f;
+  eng::Vec3 cameraAnchor{0.f, 5.2f, -7.2f};
+  float cameraPitch = 24.f;
+  float fieldOfView = 58.f;
+  eng::Vec3 lightEuler{48.f, -35.f, 0.f};
+  eng::Color lightColor{1.f, 0.96f, 0.9f, 1.f};
+  float lightIntensity = 1.f;
+  int ancientPoint = 10, futurePoint = 10;
+  int endTotalCoin = 50, space = 5;
+  float trackWidth = 5.6f;
+  float waterLevel = -1.4f;
+  Era ancient, future;
+};
+
+// Parses a level file's text; on a fault returns nullopt with `error` =
+// "<file>: <path>: <what is wrong>" (path "" for a file that is not valid JSON).
+std::optional<LevelDesc> parseLevel(const std::string& text, const std::string& file,
+                                    std::string& error);
+std::optional<GameDesc> parseGame(const std::string& text, const std::string& file,
+                                  std::string& error);
+
+// Reads through eng::resources::readText (the content folder); a missing file is a fault too.
+std::optional<LevelDesc> loadLevel(const std::string& file, std::string& error);
+std::optional<GameDesc> loadGame(const std::string& file, std::string& error);
+
+// The game file every build reads.
+inline constexpr const char* kGameFile = "data/game.json";
+
+}  // namespace content

@@ -1,0 +1,45 @@
+// The whole game scene, built into a world from the data files and woken in the start-up order:
+// the era environment (sky and water materials of both eras, the shown sky and water, the fog),
+// the light (turning with "Follow"), the track follower "Follow" carrying the runner ("Player":
+// stage models, effects, trigger volume, steering) and the camera anchor, the main camera, every
+// manager, the interface and the developer keys. Every manager wakes before GameManager, which
+// builds the first level as it wakes.
+//
+// Level files that cannot be used (broken JSON, a missing scene-contract path) are reported as
+// error lines with the file and the path and left out; the scene stands on the rest. When no level
+// is usable, or the game file itself is broken, nothing is woken and buildScene reports why.
+// Set the screen size (eng::screen::setSize) before building: the steering reads it as it wakes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/level_data.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+
+namespace content {
+
+struct SceneOptions {
+  // The game file (under the content folder) listing the levels.
+  std::string gameFile = kGameFile;
+  // Puts the keyboard screenshot behaviour (P captures, O resumes) in the scene.
+  bool screenshotKeys = true;
+};
+
+struct Scene {
+  GameDesc game;
+  std::vector<std::string> levelNames;  // the usable templates, in play order
+  std::vector<std::string> faults;      // every fault reported while loading
+  eng::Object* follow = nullptr;        // "Follow": the track follower's object
+  eng::Object* player = nullptr;        // the runner (tag "Player")
+  eng::Object* camera = nullptr;        // the main camera (tag "MainCamera")
+  eng::Object* canvas = nullptr;
+};
+
+// Builds and wakes the scene; nullopt with `error` when it cannot stand.
+std::optional<Scene> buildScene(eng::World& world, std::string& error,
+                                const SceneOptions& options = {});
+
+}  // namespace content
