@@ -31,7 +31,10 @@ std::string ScreenshotDataPath() {
   if (!xdg.empty()) return xdg + "/velquin/Assets";
   std::string home = envOr("HOME");
   if (!home.empty()) return home + "/.local/share/velquin/Assets";
-  return eng::Application::dataPath();
+  // No user folder known: the system's temporary folder, still outside the game's own files.
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  return (ec ? std::string("/tmp") : tmp.string()) + "/velquin/Assets";
 #endif
 }
 

@@ -11,8 +11,8 @@ namespace devtools {
 
 // The application data path screenshots are placed beside: $VELQUIN_DATA_PATH when set (tests
 // point it at a temporary folder); natively a per-user folder, $XDG_DATA_HOME/velquin/Assets
-// (or ~/.local/share/velquin/Assets), never inside the game's own files; in the browser the
-// platform's own data path.
+// (or ~/.local/share/velquin/Assets, or the temporary folder when neither is known), never inside
+// the game's own files; in the browser the platform's own data path.
 std::string ScreenshotDataPath();
 
 // Every "/Assets" in `dataPath` replaced by "/<product>_Screenshot/<res>"; unchanged without one.

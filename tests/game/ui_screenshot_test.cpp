@@ -80,6 +80,12 @@ TEST(UiScreenshotDataPath, PerUserUnlessOverridden) {
     uitest::ScopedEnv home("HOME", "/home/dev");
     EXPECT_EQ(devtools::ScreenshotDataPath(), "/home/dev/.local/share/velquin/Assets");
   }
+  {
+    uitest::ScopedEnv xdg("XDG_DATA_HOME", "");
+    uitest::ScopedEnv home("HOME", "");
+    uitest::ScopedEnv tmp("TMPDIR", "/var/tmp");
+    EXPECT_EQ(devtools::ScreenshotDataPath(), "/var/tmp/velquin/Assets");
+  }
 }
 
 TEST_F(UiScreenShotTest, ThreeCapturesCountOneTwoThreeWithUniqueNames) {
