@@ -1,9 +1,9 @@
 // Web backend: the page's canvas "#canvas" with a WebGL2 context made through emscripten's GLFW.
 // Pointer input comes from the canvas's own mouse and touch events (the toolchain's GLFW drops
 // touch positions), scaled from CSS pixels to drawing-buffer pixels and flipped to a bottom-left
-// origin. The drawing buffer follows the canvas's CSS size times the device pixel ratio (at most
-// 2). The browser's animation-frame callback drives run(); a hidden page is reported so the app
-// pauses.
+// origin. The drawing buffer follows the canvas's CSS size times the device pixel ratio, so the
+// picture is sharp on the phone's own pixels. The browser's animation-frame callback drives run();
+// a hidden page is reported so the app pauses.
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -146,7 +146,7 @@ class WebBackend final : public Backend {
       cssH_ = h;
       return changed;
     }
-    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, 2.0);
+    const double ratio = std::max(emscripten_get_device_pixel_ratio(), 1.0);
     const int w = int(std::lround(cssW * ratio));
     const int h = int(std::lround(cssH * ratio));
     cssW_ = cssW;
