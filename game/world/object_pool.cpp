@@ -9,9 +9,12 @@
 namespace Velquin::Manager {
 namespace {
 
-uint64_t IdKey(const eng::Object& o) {
-  const eng::ObjectId id = o.id();
-  return (static_cast<uint64_t>(id.index) << 32) | id.generation;
+// Whether `go` waits in `queue`. A walk of one group's queue (a few dozen entries) costs less
+// than keeping a set, and allocates nothing.
+bool Holds(const std::deque<eng::Ref<eng::Object>>& queue, const eng::Object* go) {
+  for (const auto& ref : queue)
+    if (ref.raw() == go && ref.owner() == go->id()) return true;
+  return false;
 }
 
 }  // namespace
@@ -20,7 +23,6 @@ void ObjectPool::onWake() {
   Singleton<ObjectPool>::onWake();
   ObjectPoolDic.clear();
   index_.clear();
-  queued_.clear();
 }
 
 std::string_view ObjectPool::GroupKey(std::string_view name) {
@@ -52,7 +54,6 @@ eng::Object* ObjectPool::CreateGameObject(eng::Object* go) {
       eng::Object* o = ref.get();
       if (!o) continue;
       if (!o->activeSelf()) {
-        queued_.erase(IdKey(*o));
         o->setActive(true);
         return o;
       }
@@ -73,14 +74,14 @@ eng::Object* ObjectPool::CreateGameObject(eng::Object* go) {
 
 void ObjectPool::DestoryGameObject(eng::Object* go) {
   if (!go) eng::throwMissingReference("Object");
-  if (queued_.count(IdKey(*go))) {
+  const std::string key(GroupKey(go->name()));
+  Queue& queue = QueueFor(key);
+  if (Holds(queue, go)) {
     // Queuing it again would let two later requests receive the same object.
     eng::log::error("ObjectPool: " + go->name() + " is already in the pool; second return ignored");
     return;
   }
-  const std::string key(GroupKey(go->name()));
-  QueueFor(key).push_back(eng::Ref<eng::Object>(go));
-  queued_.insert(IdKey(*go));
+  queue.push_back(eng::Ref<eng::Object>(go));
   go->setActive(false);
   eng::Object* holder = Holder(key);
   if (!holder) holder = eng::World::current().create(key, &object());
@@ -107,7 +108,6 @@ void ObjectPool::ResetGameObject(const std::string& name, eng::Object* parent) {
     eng::Ref<eng::Object> ref = queue->front();
     queue->pop_front();
     if (eng::Object* o = ref.get()) {
-      queued_.erase(IdKey(*o));
       o->setActive(true);
       Util::Tools::Extend::SetParent(o, parent);
     }
@@ -132,10 +132,7 @@ void ObjectPool::ClearAll() {
     while (!queue.empty()) {
       eng::Ref<eng::Object> ref = queue.front();
       queue.pop_front();
-      if (eng::Object* o = ref.get()) {
-        queued_.erase(IdKey(*o));
-        eng::World::current().destroy(o);
-      }
+      if (eng::Object* o = ref.get()) eng::World::current().destroy(o);
     }
   }
 }

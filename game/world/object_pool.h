@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -58,8 +57,6 @@ class ObjectPool : public Singleton<ObjectPool> {
   // Groups in the order they were first registered, and the index by key.
   std::deque<std::pair<std::string, Queue>> ObjectPoolDic;
   std::unordered_map<std::string, size_t> index_;
-  // Ids of queued objects, so a second return is recognised without walking the queue.
-  std::unordered_set<uint64_t> queued_;
   size_t created_ = 0;
 };
 
