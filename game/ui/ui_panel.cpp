@@ -1,6 +1,9 @@
 #include "game/ui/ui_panel.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "game/ui/ui_manager.h"
 
@@ -27,7 +30,13 @@ void UIPanel::RemoveUIEvent(UIEventToken token) {
 }
 
 void UIPanel::Switch(Enum::UIState target, float dur) {
-  startRoutine(Manager::UIManager::Instance()->Switch(target, dur));
+  Manager::UIManager* ui = Manager::UIManager::Instance();
+  // The routine's first part runs inside this call; a current key without a panel is raised to
+  // the caller here (the routine host would only log it).
+  if (ui->Panel(target) && !ui->Panel(ui->curState)) {
+    throw std::out_of_range(fmt::format("UIManager has no panel {0}", ui->curState));
+  }
+  startRoutine(ui->Switch(target, dur));
 }
 
 void UIPanel::AddUI(Enum::UIState state, UIPanel* panel) {

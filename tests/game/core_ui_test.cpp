@@ -85,6 +85,11 @@ TEST_F(CoreUITest, UnknownTargetsAndTakenKeysAreErrorLines) {
   EXPECT_EQ(ui->curState, UIState::Main);
   step();
   EXPECT_TRUE(main->object().activeSelf());
+
+  // A current key without a panel is raised to the caller.
+  ui->curState = UIState::Running;
+  EXPECT_THROW(main->SwitchTo(UIState::Main, 0.f), std::out_of_range);
+  EXPECT_EQ(ui->curState, UIState::Running);
 }
 
 TEST_F(CoreUITest, RequestsReachTheRegisteredPanelOnly) {
