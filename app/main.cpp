@@ -21,11 +21,13 @@
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wl && *wl);
 }
+#endif
 
 #ifdef VELQUIN_HAVE_RENDER
 // The game in a window (or the browser canvas): the player's own input drives it.
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
       std::make_unique<eng::FilePrefsBackend>(eng::resolvePrefsPath(options->prefs)));
 
 #ifdef __EMSCRIPTEN__
+  // The browser's storage and vibration replace the file store before the game reads a value.
+  app::installWebServices();
   return runWindow(*options, false);
 #else
   const bool scripted = options->autoplay || !options->replay.empty();

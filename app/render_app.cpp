@@ -71,6 +71,10 @@ struct Session {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+void installWebServices() { eng::backend::web::installWebServices(); }
+#endif
+
 int runRendered(eng::World& world, const RenderRun& run) {
   // Owned for the whole program: on the web the loop outlives this call's stack frame.
   static std::unique_ptr<Session> session;
@@ -79,9 +83,6 @@ int runRendered(eng::World& world, const RenderRun& run) {
   s.world = &world;
   s.run = run;
   if (s.run.headless && s.run.frames < 0) s.run.frames = 60;
-#ifdef __EMSCRIPTEN__
-  eng::backend::web::installWebServices();
-#endif
   s.backend = eng::backend::makeBackend(run.headless);
   eng::backend::BackendConfig config;
   config.width = run.width;

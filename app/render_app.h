@@ -19,4 +19,10 @@ struct RenderRun {
 // Returns the process exit code: 0, or 1 when no GL context could be made.
 int runRendered(eng::World& world, const RenderRun& run);
 
+#ifdef __EMSCRIPTEN__
+// Puts the browser's preference store (localStorage) and haptics (vibration) in place; call it
+// before anything reads a preference.
+void installWebServices();
+#endif
+
 }  // namespace app
