@@ -156,6 +156,10 @@ std::shared_ptr<const eng::AnimatorController> runnerController() {
                       .build();
 
     ControllerBuilder b("Runner");
+    // Win only from the fight, and only once the stance is dropped (the win action clears
+    // "battleidle"). A reset clears "win" on the model active at that moment only, so a model
+    // shown again later may still hold it; entering the stance must not jump to the win pose.
+    std::vector<std::string> fight{"battleidle", "gethurt1", "gethurt2", "gethurt3"};
     for (const auto& n : runnerBoolNames()) b.boolean(n);
     for (const auto& n : runnerTriggerNames()) b.trigger(n);
     b.state("idle", idle).state("walk", walk).state("battleidle", battleIdle).state("win", win);
@@ -170,22 +174,26 @@ std::shared_ptr<const eng::AnimatorController> runnerController() {
         {"jian2", slash("jian2", -1.f)},       {"zhang1", smash("zhang1", 1.f)},
         {"zhang2", smash("zhang2", -1.f)},     {"qiang1", shoot()},
     };
-    for (const auto& a : attacks) b.state(a.name, a.clip);
+    for (const auto& a : attacks) {
+      b.state(a.name, a.clip);
+      fight.push_back(a.name);
+    }
     b.state("gethurt1", hurt("gethurt1", 1.f))
         .state("gethurt2", hurt("gethurt2", -1.f))
         .state("gethurt3", hurt("gethurt3", 0.f));
 
-    // Fail and win take over from anywhere; they end when their bool is cleared (a reset).
+    // Fail takes over from anywhere and ends when it is cleared (a reset).
     b.transition("any", "fail").whenBool("fail", true).blend(0.1f);
     b.transition("fail", "idle").whenBool("fail", false);
-    b.transition("any", "win").whenBool("win", true).blend(0.15f);
-    b.transition("win", "idle").whenBool("win", false);
     for (const auto& a : attacks) b.transition("any", a.name).whenTrigger(a.name).blend(0.05f);
     // A hurt waits for the stance: cutting an attack short would lose its IsAnim(0) and block
     // the taps for the rest of the battle.
     for (const char* h : {"gethurt1", "gethurt2", "gethurt3"})
       b.transition("battleidle", h).whenTrigger(h).blend(0.05f);
     b.transition("any", "rotate").whenTrigger("rotate");
+    for (const auto& s : fight)
+      b.transition(s, "win").whenBool("win", true).whenBool("battleidle", false).blend(0.15f);
+    b.transition("win", "idle").whenBool("win", false);
     // Back from one-shot clips to whatever the bools ask for.
     std::vector<std::string> oneShots{"rotate", "gethurt1", "gethurt2", "gethurt3"};
     for (const auto& a : attacks) oneShots.push_back(a.name);

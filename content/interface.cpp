@@ -82,6 +82,10 @@ Object* mainPanel(World& w, Object* canvas) {
   Object* mask = stretched(w, p, "Mask");
   image(mask, nullptr, Color{0.02f, 0.04f, 0.1f, 0.12f}, true);
   mask->add<eng::Button>();
+  Object* shade = element(w, p, "Shade", {kTop, {0.f, 0.f}, {1080.f, 820.f}, {0.5f, 1.f}});
+  shade->get<eng::UIRect>()->setAnchors({0.f, 1.f}, {1.f, 1.f});
+  shade->get<eng::UIRect>()->setSizeDelta({0.f, 820.f});
+  image(shade, sprites().titleShade);
   text(element(w, p, "Logo", {kTop, {0.f, -330.f}, {1000.f, 190.f}}), "VELQUIN", 170.f,
        Color{1.f, 0.95f, 0.75f, 1}, 0.35f, Color{0.35f, 0.12f, 0.05f, 1});
   text(element(w, p, "Subtitle", {kTop, {0.f, -470.f}, {1000.f, 80.f}}), "RUN THROUGH TIME", 56.f,

@@ -44,8 +44,8 @@ struct TrapPlacement {
 struct EndLayout {
   float doorZ = 0.8f;
   eng::Vec3 playerPos{0.f, 0.f, 3.2f};
-  eng::Vec3 cameraPos{3.4f, 3.4f, -3.2f};
-  eng::Vec3 cameraLookAt{0.f, 1.3f, 6.5f};
+  eng::Vec3 cameraPos{1.5f, 3.4f, -2.4f};
+  eng::Vec3 cameraLookAt{-0.2f, 1.4f, 6.f};
   eng::Vec3 ancientBoss{0.f, 0.f, 8.6f};
   eng::Vec3 futureBoss{0.f, 0.f, 8.6f};
   eng::Vec3 endPoint{0.f, 0.f, 12.f};
