@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/fx/particle_effect.h"
 #include "engine/render/camera.h"
 #include "engine/render/label3d.h"
 #include "engine/render/mesh_renderer.h"
@@ -176,6 +177,48 @@ TEST_F(SceneRender, CaptureWritesTheRenderedFrameAsPngAndReportsAnUnwritablePath
   stbi_image_free(png);
   EXPECT_EQ(mismatches, 0);
   EXPECT_TRUE(near(at(270, 480), 0.2f, 0.6f, 1.f, 2));
+}
+
+TEST_F(SceneRender, TransparentMeshesBlendBackToFrontOverTheOpaqueScene) {
+  addCamera();
+  world.service<eng::RenderSettings>().fog = false;
+  addBox({0, 0, 20}, eng::Color{0, 1, 0, 1}, 6.f);  // opaque green wall
+  // Two half-transparent panes in front, listed near one first: the far one must still be drawn
+  // first, or the near pane's colour would end up underneath.
+  addBox({0, 0, 10}, eng::Color{0, 0, 1, 0.5f}, 2.f);
+  addBox({0, 0, 14}, eng::Color{1, 0, 0, 0.5f}, 2.f);
+  renderFrame();
+  // green -> half red over it -> half blue over that: (0.25, 0.25, 0.5).
+  const Rgba p = at(270, 480);
+  EXPECT_NEAR(p.r, 64, 4) << p;
+  EXPECT_NEAR(p.g, 64, 4) << p;
+  EXPECT_NEAR(p.b, 128, 4) << p;
+  EXPECT_TRUE(near(at(270, 480 + 100), 0, 1, 0, 2)) << "the wall around the panes stays green";
+}
+
+TEST_F(SceneRender, PlayingParticleEffectDrawsItsParticlesAroundItsObject) {
+  addCamera();
+  world.service<eng::RenderSettings>().fog = false;
+  eng::Object* o = world.create("Burst");
+  o->setLocalPosition({0.f, 0.f, 10.f});
+  auto* fx = o->add<eng::ParticleEffect>();
+  fx->burstCount = 40;
+  fx->startSpeed = 0.5f;
+  fx->startSize = 0.6f;
+  fx->lifetime = 5.f;
+  fx->endAlpha = 1.f;
+  fx->setSeed(7);
+  fx->setStartColor(eng::Color{1, 1, 0, 1});
+  renderFrame();
+  EXPECT_EQ(countNear(0, 0, kWidth, kHeight, 1, 1, 0, 60), 0) << "nothing before play";
+  fx->play();
+  renderFrame();
+  const int nearCentre = countNear(170, 380, 370, 580, 1, 1, 0, 90);
+  EXPECT_GT(nearCentre, 200);
+  EXPECT_EQ(countNear(0, 0, kWidth, kHeight, 1, 1, 0, 90), nearCentre) << "particles far away";
+  o->setActive(false);
+  renderFrame();
+  EXPECT_EQ(countNear(0, 0, kWidth, kHeight, 1, 1, 0, 90), 0) << "inactive effect still drawn";
 }
 
 }  // namespace
