@@ -18,11 +18,10 @@ VELQUIN_BUILD_DIR=build-asan bash scripts/build.sh -DVELQUIN_SANITIZE=ON -DVELQU
   -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for suite in engine_tests game_tests content_tests; do
-  if [ -x "build-asan/tests/$suite" ]; then
-    "build-asan/tests/$suite" --gtest_brief=1
-  fi
-done
+# Every engine, game and content test in its own process, as in the native pass.
+ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 900 \
+  -L '^(engine|game|content)$'
+
 
 if [ -x tests/web/run.sh ] && [ "${VELQUIN_SKIP_WEB:-0}" != "1" ]; then
   echo "== web build and browser tests"

@@ -476,8 +476,12 @@ void World::step(float dt) {
   time_ += delta_;
 
   auto hooks = [&](Phase ph) {
-    for (Service* s : hooks_[static_cast<int>(ph)])
+    // Index loop: a service made during a phase may register for the same phase.
+    auto& list = hooks_[static_cast<int>(ph)];
+    for (size_t i = 0; i < list.size(); ++i) {
+      Service* s = list[i];
       guarded("service", [&] { s->onPhase(ph, delta_); });
+    }
   };
   hooks(Phase::Triggers);
   runStarts();
