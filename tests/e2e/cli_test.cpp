@@ -1,0 +1,183 @@
+// The `velquin` executable as a player or a script runs it: flags and exit codes, a headless level
+// with the automatic player that writes screenshots (checked by pixel probes at 540x960), and its
+// recording replayed by a second process to the same log.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int code = -1;
+  std::string out;  // stdout and stderr together
+};
+
+Ran velquin(const std::string& args) {
+  Ran r;
+  const std::string cmd = std::string(VELQUIN_BINARY) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+fs::path tempDir(const std::string& name) {
+  fs::path d = fs::temp_directory_path() / ("velquin-e2e-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+std::vector<std::string> colouredLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    if (line.find("<color=") != std::string::npos || line.find("\x1b[") != std::string::npos)
+      lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> px;
+  bool load(const fs::path& p) {
+    int n = 0;
+    unsigned char* data = stbi_load(p.c_str(), &w, &h, &n, 4);
+    if (!data) return false;
+    px.assign(data, data + size_t(w * h * 4));
+    stbi_image_free(data);
+    return true;
+  }
+  // Pixels in [x0, x1) x [y0, y1) (rows from the top) for which `pred(r, g, b)` holds.
+  int count(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& pred) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const unsigned char* p = &px[size_t((y * w + x) * 4)];
+        if (pred(p[0], p[1], p[2])) ++n;
+      }
+    return n;
+  }
+};
+
+bool near(int r, int g, int b, int R, int G, int B, int tol = 40) {
+  return std::abs(r - R) < tol && std::abs(g - G) < tol && std::abs(b - B) < tol;
+}
+
+TEST(Cli, BadFlagsPrintTheUsageAndExitTwo) {
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {{"--bogus", "unknown option '--bogus'"},
+               {"--headless --levels 0", "--levels takes a whole number from 1"},
+               {"--way sideways", "--way takes future, ancient or random"},
+               {"--size 12", "--size takes WxH"},
+               {"--seed", "missing value after --seed"}};
+  for (const auto& c : cases) {
+    const Ran r = velquin(c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("usage: velquin"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Cli, HeadlessFramesRunAndUnreadableFilesFailClearly) {
+  const fs::path d = tempDir("frames");
+  const Ran frames = velquin("--headless --frames 30 --prefs " + (d / "p.json").string());
+  EXPECT_EQ(frames.code, 0) << frames.out;
+  EXPECT_NE(frames.out.find("summary:"), std::string::npos) << frames.out;
+
+  const Ran missing = velquin("--headless --replay " + (d / "nothing.txt").string() + " --prefs " +
+                              (d / "p.json").string());
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.out.find("cannot replay: " + (d / "nothing.txt").string() + ": cannot be read"),
+            std::string::npos)
+      << missing.out;
+
+  std::FILE* f = std::fopen((d / "bad.txt").c_str(), "w");
+  std::fputs("velquin-input 1 seed=3\n10 wiggle\n", f);
+  std::fclose(f);
+  const Ran damaged = velquin("--headless --replay " + (d / "bad.txt").string() + " --prefs " +
+                              (d / "p.json").string());
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_NE(damaged.out.find("line 2: unknown event 'wiggle'"), std::string::npos) << damaged.out;
+  fs::remove_all(d);
+}
+
+TEST(Cli, AHeadlessLevelWritesScreenshotsThatShowTheGameAndItsRecordingReplays) {
+  const fs::path d = tempDir("level");
+  const std::string shots = (d / "shots").string();
+  const Ran r = velquin("--headless --autoplay --levels 1 --seed 7 --size 540x960 --prefs " +
+                        (d / "p.json").string() + " --screenshots " + shots + " --record " +
+                        (d / "rec.txt").string());
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("summary: levels played 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("level 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("screenshots in " + shots), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("切换游戏状态Win"), std::string::npos) << r.out;
+
+  Image title, mid, battle, done;
+  ASSERT_TRUE(title.load(shots + "/title.png"));
+  ASSERT_TRUE(mid.load(shots + "/midrun.png"));
+  ASSERT_TRUE(battle.load(shots + "/battle.png"));
+  ASSERT_TRUE(done.load(shots + "/completed.png"));
+  for (const Image* i : {&title, &mid, &battle, &done}) {
+    EXPECT_EQ(i->w, 540);
+    EXPECT_EQ(i->h, 960);
+  }
+  auto cream = [](int r, int g, int b) { return near(r, g, b, 255, 242, 191); };
+  auto white = [](int r, int g, int b) { return r > 225 && g > 225 && b > 225; };
+  auto gold = [](int r, int g, int b) { return near(r, g, b, 255, 199, 38); };
+  // Title: the logo, the start hint and the wallet's coin.
+  EXPECT_GT(title.count(100, 120, 440, 200, cream), 800);
+  EXPECT_GT(title.count(100, 740, 440, 800, white), 400);
+  EXPECT_GT(title.count(360, 20, 430, 80, gold), 150);
+  // Mid-run: the level label and the choice tip of the chosen way (amber or blue banner).
+  EXPECT_GT(mid.count(200, 75, 340, 115, white), 150);
+  auto tipTone = [](int r, int g, int b) {
+    return near(r, g, b, 230, 128, 38, 50) || near(r, g, b, 38, 140, 242, 50);
+  };
+  EXPECT_GT(mid.count(170, 130, 370, 200, tipTone), 2000);
+  // Battle: both fighters' bars (green and red) and the tap hint.
+  auto green = [](int r, int g, int b) { return g > 150 && r < 140 && b < 120; };
+  auto red = [](int r, int g, int b) { return r > 170 && g < 90 && b < 90; };
+  auto yellow = [](int r, int g, int b) { return near(r, g, b, 255, 230, 77, 45); };
+  EXPECT_GT(battle.count(0, 0, 540, 960, green), 150);
+  EXPECT_GT(battle.count(0, 0, 540, 960, red), 150);
+  EXPECT_GT(battle.count(130, 705, 410, 755, yellow), 300);
+  // Completed: the title, the claim amount and the green claim button.
+  EXPECT_GT(done.count(60, 320, 480, 370, yellow), 400);
+  EXPECT_GT(done.count(150, 655, 390, 720, green), 6000);
+  EXPECT_GT(done.count(210, 555, 330, 605, gold), 200);
+
+  // A second process replays the recording from a fresh store: the same log, the same result.
+  const Ran again = velquin("--headless --replay " + (d / "rec.txt").string() + " --prefs " +
+                            (d / "p2.json").string());
+  ASSERT_EQ(again.code, 0) << again.out;
+  EXPECT_EQ(colouredLines(again.out), colouredLines(r.out));
+  EXPECT_NE(again.out.find("summary: levels played 1"), std::string::npos) << again.out;
+  fs::remove_all(d);
+}
+
+}  // namespace
