@@ -80,9 +80,16 @@
     if (window.Module && typeof Module.pauseMainLoop === 'function') Module.pauseMainLoop();
   }
 
+  // The first failure names the cause; what follows from it (a lost context makes the frame
+  // loop end, for one) is only logged.
   function fail(title, detail) {
-    velquin.failed = `${title}${detail ? ': ' + detail : ''}`;
-    console.error(`page: ${velquin.failed}`);
+    const text = `${title}${detail ? ': ' + detail : ''}`;
+    if (velquin.failed || velquin.contextLost) {
+      console.warn(`page: then ${text}`);
+      return;
+    }
+    velquin.failed = text;
+    console.error(`page: ${text}`);
     showMessage(title, detail);
   }
 
@@ -167,9 +174,12 @@
       lastErrorLine = text;
       console.warn(text);
     },
-    // A program that ends with a failure code says why on its last error line.
+    // The program ends only on a failure: main() returned a code (a bad argument, no WebGL2)
+    // or the frame loop stopped (no code). Its last error line says why.
     onExit: (code) => {
-      if (code !== 0) fail('The game stopped', `${lastErrorLine || 'no reason given'} (exit code ${code})`);
+      if (code === 0) return;
+      const reason = lastErrorLine || 'no reason given';
+      fail('The game stopped', typeof code === 'number' ? `${reason} (exit code ${code})` : reason);
     },
     // Emscripten reports packed-data downloads as "Downloading data... (loaded/total)".
     setStatus: (text) => {
