@@ -12,7 +12,8 @@ void AnimationEvent::Attack() { BattleManager::Instance()->EmenyAttack(); }
 
 void AnimationEvent::IsAnim(int isAnim) { BattleManager::Instance()->IsAnimation = isAnim != 0; }
 
-bool AnimationEvent::onAnimationEvent(std::string_view function, const eng::AnimationEventArg& arg) {
+bool AnimationEvent::onAnimationEvent(std::string_view function,
+                                      const eng::AnimationEventArg& arg) {
   if (function == "GetDamager") {
     GetDamager(arg.asString());
   } else if (function == "Attack") {

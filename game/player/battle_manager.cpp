@@ -21,7 +21,8 @@ using Velquin::Enum::UIState;
 namespace {
 eng::Object& tagged(const char* tag) {
   eng::Object* o = eng::World::current().findWithTag(tag);
-  if (!o) throw std::runtime_error(std::string("BattleManager: no active object tagged \"") + tag + "\"");
+  if (!o)
+    throw std::runtime_error(std::string("BattleManager: no active object tagged \"") + tag + "\"");
   return *o;
 }
 }  // namespace
@@ -72,7 +73,8 @@ void BattleManager::OnEmenyDie() {
   HitCoin = std::abs(GameManager::Instance()->Progress) / perCoin;
   HitCoin = scene->GetRealCoin(HitCoin);
   if (!winCallback_) winCallback_ = [this] { OnWinCallback(); };
-  scene->HitFly(&emeny->object(), HitCoin, [this] { OnWinAction(); }, winCallback_);
+  scene->HitFly(
+      &emeny->object(), HitCoin, [this] { OnWinAction(); }, winCallback_);
 }
 
 void BattleManager::OnWinAction() {

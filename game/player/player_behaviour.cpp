@@ -1,11 +1,11 @@
 #include "game/player/player_behaviour.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
@@ -45,7 +45,9 @@ eng::ParticleEffect& effectOn(eng::Object* o, const char* what) {
   return *fx;
 }
 // `c`'s red, green and blue with the alpha of `keep`.
-eng::Color withAlpha(const eng::Color& c, const eng::Color& keep) { return {c.r, c.g, c.b, keep.a}; }
+eng::Color withAlpha(const eng::Color& c, const eng::Color& keep) {
+  return {c.r, c.g, c.b, keep.a};
+}
 }  // namespace
 
 void PlayerBehaviour::setItemFX(eng::ParticleEffect* fx) { itemFX = fx; }
@@ -139,7 +141,8 @@ void PlayerBehaviour::Bianshen() {
   lastLevel = s;
 }
 
-// ---- effects and animations ----------------------------------------------------------------------
+// ---- effects and animations
+// ----------------------------------------------------------------------
 
 void PlayerBehaviour::PlayItemFX(int id) {
   const eng::Color c = id == 1 ? PlusColor : SubColor;
@@ -152,7 +155,8 @@ void PlayerBehaviour::PlayItemFX(int id) {
 }
 
 void PlayerBehaviour::PlayLevelFX(eng::Color color) {
-  eng::ParticleEffect& glow = effectOn(LevelFX->object().find("CenterGlow"), "child \"CenterGlow\"");
+  eng::ParticleEffect& glow =
+      effectOn(LevelFX->object().find("CenterGlow"), "child \"CenterGlow\"");
   glow.setStartColor(withAlpha(color, glow.startColor()));
   LevelFX->play();
   animator->setTrigger("rotate");

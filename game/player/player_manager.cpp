@@ -56,11 +56,20 @@ void PlayerManager::SwitchPlayer(int level) {
 void PlayerManager::ShowWeapon(int level, bool active) {
   int index;
   switch (level) {
-    case -3: index = 1; break;
-    case -2: index = 0; break;
-    case 2: index = 2; break;
-    case 3: index = 3; break;
-    default: return;
+    case -3:
+      index = 1;
+      break;
+    case -2:
+      index = 0;
+      break;
+    case 2:
+      index = 2;
+      break;
+    case 3:
+      index = 3;
+      break;
+    default:
+      return;
   }
   at(weapons, index, "weapon").setActive(active);
 }

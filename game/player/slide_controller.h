@@ -12,9 +12,9 @@ class SlideController : public eng::Behaviour {
  public:
   ENG_COMPONENT(SlideController)
 
-  static constexpr float kMaxStep = 0.2f;    // world units per frame
-  static constexpr float kLean = 30.f;       // degrees
-  static constexpr float kDeadZone = 0.5f;   // smoothed pixels per frame
+  static constexpr float kMaxStep = 0.2f;   // world units per frame
+  static constexpr float kLean = 30.f;      // degrees
+  static constexpr float kDeadZone = 0.5f;  // smoothed pixels per frame
 
   // Half-width of the steering range, in the local units of the runner's parent.
   float widthLimit = 0.f;

@@ -1,11 +1,11 @@
 #include "game/world/object_behaviour.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -71,7 +71,8 @@ void ObjectBehaviour::onUpdate() {
   const int s = std::abs(player->lastLevel);
   if (!Items.empty()) SwitchItem(s);
   if (eng::Label3D* label = Year.get()) {
-    const YearText t = YearLabel(type, point, s, Velquin::Manager::GameManager::Instance()->Progress);
+    const YearText t =
+        YearLabel(type, point, s, Velquin::Manager::GameManager::Instance()->Progress);
     // Formatted only when the number or the format changed (no text building per frame).
     if (t.number != shownNumber_ || t.format != shownFormat_) {
       char buf[32];

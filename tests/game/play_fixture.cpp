@@ -42,7 +42,8 @@ std::shared_ptr<const eng::AnimatorController> RunnerController() {
         .state("rotate", pose("rotate", 0.4f, false));
     for (const char* t : kAttackTriggers) {
       b.state(t, ClipBuilder(t, T::kAttackLength)
-                     .rotation("", {{0.f, {0, 0, 0}}, {T::kAttackBlow, {0, 20, 0}},
+                     .rotation("", {{0.f, {0, 0, 0}},
+                                    {T::kAttackBlow, {0, 20, 0}},
                                     {T::kAttackLength, {0, 0, 0}}})
                      .event(0.f, "IsAnim", AnimationEventArg::ofInt(1))
                      .event(T::kAttackBlow, "GetDamager", AnimationEventArg::ofString("emeny"))
@@ -50,19 +51,32 @@ std::shared_ptr<const eng::AnimatorController> RunnerController() {
                      .event(T::kAttackLength, "IsAnim", AnimationEventArg::ofInt(0))
                      .build());
     }
-    for (const char* t : {"gethurt1", "gethurt2", "gethurt3"}) b.state(t, pose(t, T::kHurtLength, false));
+    for (const char* t : {"gethurt1", "gethurt2", "gethurt3"})
+      b.state(t, pose(t, T::kHurtLength, false));
     // Poses held by bools; triggers from any state.
-    b.transition("any", "win").whenBool("win", true)
-        .transition("win", "idle").whenBool("win", false)
-        .transition("any", "fail").whenBool("fail", true)
-        .transition("fail", "idle").whenBool("fail", false)
-        .transition("any", "rotate").whenTrigger("rotate")
-        .transition("rotate", "walk").whenBool("walk", true).exitTime(1.f)
-        .transition("rotate", "idle").exitTime(1.f)
-        .transition("idle", "walk").whenBool("walk", true)
-        .transition("walk", "idle").whenBool("walk", false)
-        .transition("idle", "battleidle").whenBool("battleidle", true)
-        .transition("battleidle", "idle").whenBool("battleidle", false);
+    b.transition("any", "win")
+        .whenBool("win", true)
+        .transition("win", "idle")
+        .whenBool("win", false)
+        .transition("any", "fail")
+        .whenBool("fail", true)
+        .transition("fail", "idle")
+        .whenBool("fail", false)
+        .transition("any", "rotate")
+        .whenTrigger("rotate")
+        .transition("rotate", "walk")
+        .whenBool("walk", true)
+        .exitTime(1.f)
+        .transition("rotate", "idle")
+        .exitTime(1.f)
+        .transition("idle", "walk")
+        .whenBool("walk", true)
+        .transition("walk", "idle")
+        .whenBool("walk", false)
+        .transition("idle", "battleidle")
+        .whenBool("battleidle", true)
+        .transition("battleidle", "idle")
+        .whenBool("battleidle", false);
     for (const char* t : kAttackTriggers) {
       b.transition("any", t).whenTrigger(t).transition(t, "battleidle").exitTime(1.f);
     }
@@ -80,21 +94,30 @@ std::shared_ptr<const eng::AnimatorController> BossController() {
     return eng::ControllerBuilder("boss")
         .trigger("attack")
         .trigger("gethurt")
-        .state("idle", ClipBuilder("idle", 1.f).loop().rotation("Body", {{0.f, {0, 0, 0}}, {1.f, {0, 0, 0}}}).build())
-        .state("attack", ClipBuilder("attack", T::kBossAttackLength)
-                             .rotation("Body", {{0.f, {0, 0, 0}}, {T::kBossAttackBlow, {-25, 0, 0}},
-                                                {T::kBossAttackLength, {0, 0, 0}}})
-                             .event(T::kBossAttackBlow, "GetDamager",
-                                    AnimationEventArg::ofString("player"))
-                             .build())
-        .state("gethurt", ClipBuilder("gethurt", T::kHurtLength)
-                              .rotation("Body", {{0.f, {0, 0, 0}}, {0.1f, {10, 0, 0}},
-                                                 {T::kHurtLength, {0, 0, 0}}})
-                              .build())
-        .transition("any", "attack").whenTrigger("attack")
-        .transition("attack", "idle").exitTime(1.f)
-        .transition("idle", "gethurt").whenTrigger("gethurt")  // never cuts off a blow
-        .transition("gethurt", "idle").exitTime(1.f)
+        .state("idle", ClipBuilder("idle", 1.f)
+                           .loop()
+                           .rotation("Body", {{0.f, {0, 0, 0}}, {1.f, {0, 0, 0}}})
+                           .build())
+        .state("attack",
+               ClipBuilder("attack", T::kBossAttackLength)
+                   .rotation("Body", {{0.f, {0, 0, 0}},
+                                      {T::kBossAttackBlow, {-25, 0, 0}},
+                                      {T::kBossAttackLength, {0, 0, 0}}})
+                   .event(T::kBossAttackBlow, "GetDamager", AnimationEventArg::ofString("player"))
+                   .build())
+        .state("gethurt",
+               ClipBuilder("gethurt", T::kHurtLength)
+                   .rotation("Body",
+                             {{0.f, {0, 0, 0}}, {0.1f, {10, 0, 0}}, {T::kHurtLength, {0, 0, 0}}})
+                   .build())
+        .transition("any", "attack")
+        .whenTrigger("attack")
+        .transition("attack", "idle")
+        .exitTime(1.f)
+        .transition("idle", "gethurt")
+        .whenTrigger("gethurt")  // never cuts off a blow
+        .transition("gethurt", "idle")
+        .exitTime(1.f)
         .build();
   }();
   return made;
@@ -134,7 +157,8 @@ Runner BuildRunner(eng::World& world, bool inactive) {
     r.models[static_cast<size_t>(s + 3)] = m;
   }
   const char* weaponNames[4] = {"Sword-2", "Staff-3", "Gun2", "Blade3"};
-  for (int i = 0; i < 4; ++i) r.weapons[static_cast<size_t>(i)] = world.create(weaponNames[i], r.object);
+  for (int i = 0; i < 4; ++i)
+    r.weapons[static_cast<size_t>(i)] = world.create(weaponNames[i], r.object);
 
   eng::Object* itemFx = world.create("ItemFX", r.object);
   r.itemFX = itemFx->add<eng::ParticleEffect>();

@@ -26,8 +26,8 @@ namespace playtest {
 
 // Times of the test clips, seconds from the clip's start.
 struct ClipTimes {
-  static constexpr float kAttackLength = 0.5f;    // every runner attack clip
-  static constexpr float kAttackBlow = 0.2f;      // GetDamager("emeny")
+  static constexpr float kAttackLength = 0.5f;      // every runner attack clip
+  static constexpr float kAttackBlow = 0.2f;        // GetDamager("emeny")
   static constexpr float kAttackStrikeBack = 0.3f;  // Attack()
   static constexpr float kBossAttackLength = 0.4f;
   static constexpr float kBossAttackBlow = 0.2f;  // GetDamager("player")
@@ -35,8 +35,8 @@ struct ClipTimes {
 };
 
 // Every attack trigger a stage model's controller knows.
-inline constexpr std::array<const char*, 8> kAttackTriggers = {
-    "qiang1", "jian1", "jian2", "zhang1", "zhang2", "quan1", "quan2", "quan3"};
+inline constexpr std::array<const char*, 8> kAttackTriggers = {"qiang1", "jian1", "jian2", "zhang1",
+                                                               "zhang2", "quan1", "quan2", "quan3"};
 
 // The controller of every stage model: bools "walk", "win", "battleidle", "fail"; triggers
 // "rotate", the attack triggers and "gethurt1".."gethurt3". Each attack clip raises IsAnim(1) at
@@ -54,7 +54,7 @@ struct Runner {
   Velquin::Behaviour::PlayerBehaviour* player = nullptr;
   std::array<eng::Object*, 7> models{};  // stages -3..3
   std::array<eng::Object*, 4> weapons{};
-  eng::ParticleEffect* itemFX = nullptr;  // two children with effects
+  eng::ParticleEffect* itemFX = nullptr;   // two children with effects
   eng::ParticleEffect* levelFX = nullptr;  // child "CenterGlow"
   eng::ParticleEffect* hitFX = nullptr;
   eng::Object* cameraAnchor = nullptr;  // CameraCtrl, beside the runner

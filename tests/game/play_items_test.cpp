@@ -32,15 +32,22 @@ TEST(ItemLabelTest, YearsByStageAndProgress) {
   auto* ob = item->get<ObjectBehaviour>();
   auto* label = item->find("Year")->get<eng::Label3D>();
   const LabelCase cases[] = {
-      {ItemType::Ancient, 5, 0, 0, "-40\nYear"},    {ItemType::Future, 5, 0, 0, "+45\nYear"},
-      {ItemType::Trap, 5, 0, 0, "+45\nYear"},       {ItemType::Ancient, 5, 1, 60, "-70\nYear"},
-      {ItemType::Future, 5, 1, 60, "+70\nYear"},    {ItemType::Trap, 5, 1, 60, "+70\nYear"},
-      {ItemType::Ancient, 5, -1, -60, "-300\nYear"}, {ItemType::Future, 5, -1, -60, "+300\nYear"},
-      {ItemType::Ancient, 5, 2, 1, "-80\nYear"},    {ItemType::Future, 5, -2, -1, "+860\nYear"},
+      {ItemType::Ancient, 5, 0, 0, "-40\nYear"},
+      {ItemType::Future, 5, 0, 0, "+45\nYear"},
+      {ItemType::Trap, 5, 0, 0, "+45\nYear"},
+      {ItemType::Ancient, 5, 1, 60, "-70\nYear"},
+      {ItemType::Future, 5, 1, 60, "+70\nYear"},
+      {ItemType::Trap, 5, 1, 60, "+70\nYear"},
+      {ItemType::Ancient, 5, -1, -60, "-300\nYear"},
+      {ItemType::Future, 5, -1, -60, "+300\nYear"},
+      {ItemType::Ancient, 5, 2, 1, "-80\nYear"},
+      {ItemType::Future, 5, -2, -1, "+860\nYear"},
       // Stage 3 (progress at its bound) reads at the last band's rate.
-      {ItemType::Future, 5, 3, 150, "+80\nYear"},   {ItemType::Ancient, 5, -3, -150, "-860\nYear"},
+      {ItemType::Future, 5, 3, 150, "+80\nYear"},
+      {ItemType::Ancient, 5, -3, -150, "-860\nYear"},
       {ItemType::Future, 5, -3, -150, "+860\nYear"},
-      {ItemType::Ancient, 0, 1, 60, "-0\nYear"},    {ItemType::Future, 0, 1, 60, "+0\nYear"},
+      {ItemType::Ancient, 0, 1, 60, "-0\nYear"},
+      {ItemType::Future, 0, 1, 60, "+0\nYear"},
       {ItemType::Ancient, 0, -1, -60, "0\nYear"},
   };
   for (const LabelCase& c : cases) {
@@ -49,8 +56,8 @@ TEST(ItemLabelTest, YearsByStageAndProgress) {
     s.runner.player->lastLevel = c.stage;  // Wait: the stage is left as set
     s.setProgress(c.progress);
     s.frame();
-    EXPECT_EQ(label->text, c.text) << "type " << int(c.type) << " stage " << c.stage
-                                   << " progress " << c.progress;
+    EXPECT_EQ(label->text, c.text)
+        << "type " << int(c.type) << " stage " << c.stage << " progress " << c.progress;
   }
   EXPECT_EQ(s.logs.count(eng::LogLevel::Error), 0);
 }

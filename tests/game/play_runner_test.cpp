@@ -239,10 +239,10 @@ TEST(StageTest, ThresholdsModelsAndEffectColourOnRiseAndFall) {
   s.runner.track->stop();
   auto* glow = s.runner.levelFX->object().find("CenterGlow")->get<eng::ParticleEffect>();
   const eng::Color sentinel{0.3f, 0.3f, 0.3f, 0.75f};
-  const StageStep steps[] = {
-      {49, 0, 0},   {50, 1, 1},   {99, 1, 0},   {100, 2, 1},   {149, 2, 0},  {150, 3, 1},
-      {149, 2, -1}, {45, 0, -1},  {-49, 0, 0},  {-50, -1, -1}, {-99, -1, 0}, {-100, -2, -1},
-      {-150, -3, -1}, {-149, -2, 1}, {-45, 0, 1}, {0, 0, 0}};
+  const StageStep steps[] = {{49, 0, 0},     {50, 1, 1},    {99, 1, 0},   {100, 2, 1},
+                             {149, 2, 0},    {150, 3, 1},   {149, 2, -1}, {45, 0, -1},
+                             {-49, 0, 0},    {-50, -1, -1}, {-99, -1, 0}, {-100, -2, -1},
+                             {-150, -3, -1}, {-149, -2, 1}, {-45, 0, 1},  {0, 0, 0}};
   for (const StageStep& st : steps) {
     SCOPED_TRACE(st.progress);
     glow->setStartColor(sentinel);

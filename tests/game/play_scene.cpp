@@ -60,7 +60,8 @@ void buildDoor(eng::World& world, const char* name, eng::Object* parent) {
                         .boolean("character_nearby")
                         .state("closed", nullptr)
                         .state("open", nullptr)
-                        .transition("closed", "open").whenBool("character_nearby", true)
+                        .transition("closed", "open")
+                        .whenBool("character_nearby", true)
                         .build();
   eng::Object* door = world.create(name, parent);
   door->add<eng::Animator>(ctl);
@@ -93,7 +94,8 @@ eng::Object* BuildItemTemplate(eng::World& world, const std::string& name, ItemT
   eng::Object* effect = world.create("Effect", root);
   addEffect(world, "RightItemEffect", effect);
   addEffect(world, "WrongItemEffect", effect);
-  for (int i = 0; i < 3; ++i) item->Items.emplace_back(world.create("Look" + std::to_string(i), root));
+  for (int i = 0; i < 3; ++i)
+    item->Items.emplace_back(world.create("Look" + std::to_string(i), root));
   return root;
 }
 
@@ -212,7 +214,7 @@ void PlayScene::space() {
 PlayState PlayScene::state() const { return M::PlayStateManager::Instance()->curState(); }
 
 eng::Object* PlayScene::spawnItem(ItemType type, int point, const eng::Vec3& at) {
-  eng::Object* tpl = type == ItemType::Ancient ? ancientItem
+  eng::Object* tpl = type == ItemType::Ancient  ? ancientItem
                      : type == ItemType::Future ? futureItem
                                                 : trapItem;
   eng::Object* o = world.instantiate(*tpl);

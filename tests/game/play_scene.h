@@ -34,12 +34,12 @@ class RecordingPanel : public Velquin::UI::UIPanel {
 
 struct SceneOptions {
   Velquin::Enum::ChooseWay defaultWay = Velquin::Enum::ChooseWay::Ancient;
-  int itemPoints = 10;     // points of every laid item and gate
-  int rowPoints = 3;       // item points per row
+  int itemPoints = 10;  // points of every laid item and gate
+  int rowPoints = 3;    // item points per row
   uint64_t seed = 1234;
-  int storedCoin = -1;      // stored under "VLQCoin" before the runner wakes (-1: nothing)
-  float widthLimit = 1.f;   // the runner's steering half-width
-  float rowX = 1.f;         // sideways offset of the two item rows (More at -rowX, Less at +rowX)
+  int storedCoin = -1;     // stored under "VLQCoin" before the runner wakes (-1: nothing)
+  float widthLimit = 1.f;  // the runner's steering half-width
+  float rowX = 1.f;        // sideways offset of the two item rows (More at -rowX, Less at +rowX)
 };
 
 class PlayScene {

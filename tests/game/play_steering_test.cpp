@@ -64,7 +64,7 @@ TEST_F(SteeringTest, FastDragMovesAtMostTheCapAndLeans) {
   world.input().pointerDown(100, 300);
   frame();
   EXPECT_FLOAT_EQ(runner->localPosition().x, 0.f);  // the press only samples
-  world.input().pointerMove(400, 300);                // 300 px in one frame
+  world.input().pointerMove(400, 300);              // 300 px in one frame
   frame();
   EXPECT_NEAR(runner->localPosition().x, 0.2f, 1e-5f);
   EXPECT_GT(leanDegrees(model), 0.f);
