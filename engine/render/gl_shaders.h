@@ -32,7 +32,13 @@ namespace eng::render::shaders {
   "layout(location = 7) in vec4 iColor;\n"                   \
   "uniform mat4 uViewProj;\n"                                \
   "out vec4 vColor;\n"                                       \
-  "out float vFog;\n"
+  /* Inverse transpose of a rotation-and-scale matrix: each axis divided by its squared     \
+     length (exact without shear, and far cheaper per vertex than inverse()). */             \
+  "mat3 normalMatrix(mat4 m) {\n"                             \
+  "  vec3 a = m[0].xyz, b = m[1].xyz, c = m[2].xyz;\n"        \
+  "  return mat3(a / max(dot(a, a), 1e-12), b / max(dot(b, b), 1e-12),\n" \
+  "              c / max(dot(c, c), 1e-12));\n"              \
+  "}\n"
 
 inline constexpr const char* kMeshVertex = VQ_MESH_VERTEX_HEAD VQ_SCENE_UNIFORMS R"(
 uniform int uLit;
@@ -41,11 +47,11 @@ void main() {
   vec4 w = m * vec4(aPos, 1.0);
   vec3 c = iColor.rgb;
   if (uLit == 1) {
-    vec3 n = normalize(transpose(inverse(mat3(m))) * aNormal);
+    vec3 n = normalize(normalMatrix(m) * aNormal);
     c *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
   }
-  vColor = vec4(c, iColor.a);
-  vFog = fogAmount(w.xyz);
+  // Fog folded in per vertex too: the fragment stage only passes the colour on.
+  vColor = vec4(mix(c, uFogColor, fogAmount(w.xyz)), iColor.a);
   gl_Position = uViewProj * w;
 }
 )";
@@ -60,26 +66,23 @@ uniform float uRimMin;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
-  vec3 n = normalize(transpose(inverse(mat3(m))) * aNormal);
+  vec3 n = normalize(normalMatrix(m) * aNormal);
   vec3 v = normalize(uCamPos - w.xyz);
   float ndv = clamp(dot(n, v), 0.0, 1.0);
   vec3 c = mix(uWaterColor.rgb, uDepthColor.rgb, ndv);
   float rim = smoothstep(clamp(uRimMin, 0.0, 0.999), 1.0, 1.0 - ndv);
   c = mix(c, uRimColor.rgb, rim * uRimColor.a);
   c *= uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
-  vColor = vec4(c, uWaterColor.a);
-  vFog = fogAmount(w.xyz);
+  vColor = vec4(mix(c, uFogColor, fogAmount(w.xyz)), uWaterColor.a);
   gl_Position = uViewProj * w;
 }
 )";
 
 inline constexpr const char* kMeshFragment = R"(
-uniform vec3 uFogColor;
 in vec4 vColor;
-in float vFog;
 out vec4 oColor;
 void main() {
-  oColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a);
+  oColor = vColor;
 }
 )";
 
