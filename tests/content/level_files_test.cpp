@@ -1,0 +1,151 @@
+// The shipped data files and what happens with damaged ones: every level is usable, takes 25 to
+// 40 s at the runner's speed, and a broken file is reported by file and path while the game stands
+// on the others (or, with none left, says so instead of starting).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "content/level_builder.h"
+#include "content/level_data.h"
+#include "content/scene.h"
+#include "engine/core/log.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/resources.h"
+#include "engine/platform/screen.h"
+#include "engine/spline/track_spline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the content folder to damage; the resource root points at it for the test's life.
+class ContentCopy {
+ public:
+  ContentCopy() : original_(eng::resources::root()) {
+    dir_ = fs::temp_directory_path() / ("velquin-content-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::copy(original_, dir_, fs::copy_options::recursive);
+    eng::resources::setRoot(dir_.string());
+  }
+  ~ContentCopy() {
+    eng::resources::setRoot(original_);
+    fs::remove_all(dir_);
+  }
+  void write(const std::string& file, const std::string& text) {
+    std::ofstream(dir_ / file, std::ios::trunc) << text;
+  }
+  std::string read(const std::string& file) {
+    std::ifstream in(dir_ / file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+ private:
+  std::string original_;
+  fs::path dir_;
+};
+
+struct Fresh {
+  Fresh() {
+    eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
+    eng::screen::setSize(540, 960);
+  }
+};
+
+TEST(LevelFiles, EveryShippedLevelIsUsableAndTakes25To40SecondsAtSpeed3) {
+  std::string err;
+  auto game = content::loadGame(content::kGameFile, err);
+  ASSERT_TRUE(game) << err;
+  ASSERT_GE(game->levelFiles.size(), 4u);
+  eng::World w;
+  for (const auto& file : game->levelFiles) {
+    auto level = content::loadLevel(file, err);
+    ASSERT_TRUE(level) << err;
+    eng::Object* t = content::buildLevelTemplate(w, *level, *game);
+    EXPECT_TRUE(content::checkLevelContract(*t).empty()) << file;
+    const float seconds = t->get<eng::TrackSpline>()->length() / 3.f;
+    EXPECT_GE(seconds, 25.f) << file;
+    EXPECT_LE(seconds, 40.f) << file;
+    // Every row point lies on the track before the end is reported (relative position 0.97).
+    const float end = t->get<eng::TrackSpline>()->length() * 0.97f;
+    for (const auto* row : {&level->more, &level->less})
+      for (const auto& p : *row) EXPECT_LT(p.at + p.spacing * float(p.count - 1), end) << file;
+    EXPECT_FALSE(level->traps.empty()) << file;
+  }
+}
+
+TEST(LevelFiles, FaultsNameTheFileAndThePath) {
+  const struct {
+    const char* text;
+    const char* fault;
+  } cases[] = {
+      {"{ \"format\": \"velquin-level\", ", "lv.json: not valid JSON"},
+      {R"({"format": "velquin-level", "version": 1})", "lv.json: name: missing"},
+      {R"({"format": "velquin-game", "version": 1})", "lv.json: format: expected \"velquin-level\""},
+      {R"x({"format": "velquin-level", "version": 1, "name": "A(1)"})x", "lv.json: name: must be"},
+      {R"({"format": "velquin-level", "version": 1, "name": "A", "track": [[0,0,0]]})",
+       "lv.json: track: needs at least two points"},
+      {R"({"format": "velquin-level", "version": 1, "name": "A", "track": [[0,0,0],[0,0,"x"]]})",
+       "lv.json: track[1][2]: expected a number"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_FALSE(content::parseLevel(c.text, "lv.json", err));
+    EXPECT_EQ(err.rfind(c.fault, 0), 0u) << "got: " << err;
+  }
+}
+
+TEST(LevelFiles, ADamagedLevelIsReportedAndTheGameStandsOnTheOthers) {
+  ContentCopy copy;
+  Fresh fresh;
+  copy.write("levels/level2_lagoon.json", "{ \"format\": \"velquin-level\", \"name\": ");
+  std::string level3 = copy.read("levels/level3_canyon.json");
+  const size_t at = level3.find("\"jqr\"");
+  ASSERT_NE(at, std::string::npos);
+  level3.replace(at, 5, "\"robot\"");
+  copy.write("levels/level3_canyon.json", level3);
+
+  eng::LogCapture log;
+  eng::World w;
+  std::string err;
+  auto scene = content::buildScene(w, err);
+  ASSERT_TRUE(scene) << err;
+  EXPECT_EQ(scene->levelNames, (std::vector<std::string>{"Level1_Meadow", "Level4_Spiral"}));
+  EXPECT_EQ(log.count("levels/level2_lagoon.json: not valid JSON"), 1);
+  EXPECT_EQ(log.count("levels/level3_canyon.json: End/jqr: missing"), 1);
+  EXPECT_GE(log.count(eng::LogLevel::Error), 2);
+  // The game built the first usable level and runs on.
+  EXPECT_TRUE(log.contains("当前实际读取关卡Level1_Meadow"));
+  for (int i = 0; i < 10; ++i) w.step(1.f / 60.f);
+}
+
+TEST(LevelFiles, AMissingLevelFileOrNoUsableLevelIsSaidInsteadOfStarting) {
+  ContentCopy copy;
+  Fresh fresh;
+  copy.write("data/game.json",
+             [&] {
+               std::string g = copy.read("data/game.json");
+               const size_t a = g.find("\"levels/level1_meadow.json\"");
+               g.replace(a, std::string("\"levels/level1_meadow.json\"").size(), "\"levels/gone.json\"");
+               return g;
+             }());
+  for (const char* f : {"levels/level2_lagoon.json", "levels/level3_canyon.json", "levels/level4_spiral.json"})
+    copy.write(f, "[]");
+  eng::LogCapture log;
+  eng::World w;
+  std::string err;
+  EXPECT_FALSE(content::buildScene(w, err));
+  EXPECT_NE(err.find("no usable level"), std::string::npos) << err;
+  EXPECT_EQ(log.count("levels/gone.json: cannot be read"), 1);
+  EXPECT_EQ(log.count("levels/level2_lagoon.json: (root): expected an object"), 1);
+  EXPECT_FALSE(log.contains("当前实际读取关卡"));
+
+  copy.write("data/game.json", "{}");
+  EXPECT_FALSE(content::buildScene(w, err));
+  EXPECT_EQ(err, "data/game.json: format: missing");
+}
+
+}  // namespace
