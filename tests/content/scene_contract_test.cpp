@@ -1,0 +1,143 @@
+// The built scene against what the game expects of it: the runner and its stage models, the
+// camera, light and "Follow", the item and marker templates, the canvas with its panels, and a
+// portrait layout that keeps every element on screen from 9:16 to 9:21.
+#include <gtest/gtest.h>
+
+#include "content/animations.h"
+#include "content/scene.h"
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/label3d.h"
+#include "engine/spline/track_follower.h"
+#include "engine/ui/ui_rect.h"
+#include "game/player/animation_event.h"
+#include "game/player/camera_ctrl.h"
+#include "game/player/light_behaviour.h"
+#include "game/player/player_behaviour.h"
+#include "game/world/object_behaviour.h"
+#include "game/world/scene_manager.h"
+
+namespace {
+
+struct Built {
+  eng::LogCapture log;
+  eng::World w;
+  content::Scene scene;
+  explicit Built(int width = 540, int height = 960) {
+    eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
+    eng::screen::setSize(width, height);
+    std::string err;
+    auto s = content::buildScene(w, err);
+    if (!s) throw std::runtime_error(err);
+    scene = *s;
+    w.step(1.f / 60.f);
+  }
+};
+
+TEST(SceneContract, TheRunnerRidesTheFollowerWithSevenAnimatedStagesAndFourWeapons) {
+  Built b;
+  EXPECT_EQ(b.log.count(eng::LogLevel::Error), 0) << b.log.lines().front().text;
+  eng::Object* player = b.w.findWithTag("Player");
+  ASSERT_EQ(player, b.scene.player);
+  ASSERT_TRUE(player->parent());
+  EXPECT_EQ(player->parent()->name(), "Follow");
+  EXPECT_TRUE(player->parent()->get<eng::TrackFollower>());
+  auto* col = player->get<eng::Collider>();
+  ASSERT_TRUE(col);
+  EXPECT_TRUE(col->isTrigger);
+  EXPECT_TRUE(player->parent()->find("CameraCtrl")->get<Velquin::Controller::CameraCtrl>());
+  EXPECT_TRUE(b.w.findWithTag("MainCamera")->get<eng::Camera>());
+  EXPECT_TRUE(b.w.findByName("Directional Light")->get<Velquin::Behaviour::LightBehaviour>());
+
+  eng::Object* models = player->find("Models");
+  ASSERT_EQ(models, player->child(0));  // the end sequence moves the runner's first child
+  ASSERT_EQ(models->childCount(), 7u);
+  int active = 0;
+  for (eng::Object* m : models->children()) {
+    auto* a = m->get<eng::Animator>();
+    ASSERT_TRUE(a) << m->name();
+    EXPECT_TRUE(m->get<AnimationEvent>()) << m->name();
+    for (const auto& p : content::runnerBoolNames()) EXPECT_TRUE(a->hasParameter(p)) << p;
+    for (const auto& p : content::runnerTriggerNames()) EXPECT_TRUE(a->hasParameter(p)) << p;
+    for (const char* part : {"Body", "Body/Head", "Body/ArmL", "Body/ArmR", "LegL", "LegR"})
+      EXPECT_TRUE(m->find(part)) << m->name() << " " << part;
+    active += m->activeSelf() ? 1 : 0;
+  }
+  EXPECT_EQ(active, 1);
+  EXPECT_TRUE(models->child(3)->activeSelf());  // stage 0
+  for (const char* weapon : {"Stage-2_Legionary/Body/ArmR/BronzeSword", "Stage-3_CaveDweller/Body/ArmR/Staff",
+                             "Stage2_Trooper/Body/ArmR/LaserGun", "Stage3_Ascendant/Body/ArmR/EnergyBlade"})
+    EXPECT_TRUE(models->find(weapon)) << weapon;
+}
+
+// A part with exactly one child would be taken for an item by the row-clearing pass.
+void expectNoSingleChild(const eng::Object& o) {
+  for (eng::Object* c : o.children()) {
+    EXPECT_NE(c->childCount(), 1u) << c->path();
+    expectNoSingleChild(*c);
+  }
+}
+
+TEST(SceneContract, ItemAndMarkerTemplatesCarryWhatTheRowsAndTheEndNeed) {
+  Built b;
+  auto* sm = Velquin::Manager::SceneManager::Instance();
+  ASSERT_EQ(sm->LvItems.size(), 2u);
+  const Velquin::Enum::ItemType kinds[2] = {Velquin::Enum::ItemType::Ancient,
+                                           Velquin::Enum::ItemType::Future};
+  for (int i = 0; i < 2; ++i) {
+    eng::Object* t = sm->LvItems[size_t(i)].get();
+    ASSERT_TRUE(t);
+    auto* ob = t->get<Velquin::Behaviour::ObjectBehaviour>();
+    ASSERT_TRUE(ob);
+    EXPECT_EQ(ob->type, kinds[i]);
+    EXPECT_EQ(ob->Items.size(), 3u);
+    EXPECT_FALSE(ob->destoryFather);
+    EXPECT_TRUE(t->get<eng::Collider>());
+    ASSERT_TRUE(t->find("Year"));
+    EXPECT_TRUE(t->find("Year")->get<eng::Label3D>());
+    EXPECT_TRUE(t->find("Effect/RightItemEffect"));
+    EXPECT_TRUE(t->find("Effect/WrongItemEffect"));
+    expectNoSingleChild(*t);
+    EXPECT_EQ(t->name().find('('), std::string::npos);
+  }
+  ASSERT_GE(sm->PointObj.size(), 4u);
+  for (const auto& m : sm->PointObj) EXPECT_TRUE(m->getInChildren<eng::Label3D>(true)) << m->name();
+  // The level instance: the end point holds its base marker and the ten markers 5..50.
+  eng::Object* end = sm->EndPoint();
+  ASSERT_TRUE(end);
+  ASSERT_EQ(end->childCount(), 11u);
+  EXPECT_EQ(end->child(10)->getInChildren<eng::Label3D>()->text, "50");
+}
+
+TEST(SceneContract, EveryPanelElementStaysOnScreenFromNineBySixteenToNineByTwentyOne) {
+  for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1080, 2340},
+                      std::pair{1080, 2520}}) {
+    Built b(w, h);
+    // Show every panel at once so each element is laid out.
+    for (const char* p : {"MainPanel", "RunningPanel", "CompletedPanel", "FailedPanel", "GlobalPanel"})
+      b.scene.canvas->find(p)->setActive(true);
+    b.w.step(1.f / 60.f);
+    std::vector<eng::UIRect*> rects;
+    for (const char* p : {"MainPanel", "CompletedPanel", "FailedPanel", "GlobalPanel"})
+      b.scene.canvas->find(p)->getAllInChildren(rects, false);
+    for (const char* p : {"RunningPanel/LevelTxt", "RunningPanel/ChooseTip", "RunningPanel/Tap"})
+      b.scene.canvas->find(p)->getAllInChildren(rects, false);
+    ASSERT_GT(rects.size(), 20u);
+    for (eng::UIRect* r : rects) {
+      eng::Vec3 c[4];
+      r->worldCorners(c);
+      for (const auto& p : c) {
+        EXPECT_GE(p.x, -1.f) << r->object().path() << " at " << w << "x" << h;
+        EXPECT_LE(p.x, float(w) + 1.f) << r->object().path() << " at " << w << "x" << h;
+        EXPECT_GE(p.y, -1.f) << r->object().path() << " at " << w << "x" << h;
+        EXPECT_LE(p.y, float(h) + 1.f) << r->object().path() << " at " << w << "x" << h;
+      }
+    }
+  }
+}
+
+}  // namespace
