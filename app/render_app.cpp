@@ -82,7 +82,8 @@ int runRendered(eng::World& world, const RenderRun& run) {
   Session& s = *session;
   s.world = &world;
   s.run = run;
-  if (s.run.headless && s.run.frames < 0) s.run.frames = 60;
+  // A screenshot is of a known frame: without --frames, the 60th (headless or in a window).
+  if ((s.run.headless || !s.run.screenshot.empty()) && s.run.frames < 0) s.run.frames = 60;
   s.backend = eng::backend::makeBackend(run.headless);
   eng::backend::BackendConfig config;
   config.width = run.width;

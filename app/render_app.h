@@ -11,7 +11,7 @@ namespace app {
 
 struct RenderRun {
   bool headless = false;
-  int frames = -1;          // -1: until the window closes (headless: 60)
+  int frames = -1;          // -1: until the window closes (headless or with a screenshot: 60)
   int width = 540, height = 960;
   std::string screenshot;   // PNG of the last frame (its folder is created if missing)
 };

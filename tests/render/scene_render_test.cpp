@@ -221,5 +221,22 @@ TEST_F(SceneRender, PlayingParticleEffectDrawsItsParticlesAroundItsObject) {
   EXPECT_EQ(countNear(0, 0, kWidth, kHeight, 1, 1, 0, 90), 0) << "inactive effect still drawn";
 }
 
+TEST_F(SceneRender, ChangedMeshIsUploadedAgainAndDrawnInItsNewShape) {
+  addCamera();
+  world.service<eng::RenderSettings>().fog = false;
+  eng::Object* box = addBox({0, 0, 10}, eng::Color{1, 1, 1, 1}, 4.f);
+  renderFrame();
+  const int before = countNear(0, 0, kWidth, kHeight, 1, 1, 1, 3);
+  auto& mesh = *box->get<eng::MeshRenderer>()->mesh();
+  for (auto& v : mesh.vertices) v.position *= 0.5f;
+  renderFrame();
+  EXPECT_EQ(countNear(0, 0, kWidth, kHeight, 1, 1, 1, 3), before) << "not re-uploaded until marked";
+  mesh.markChanged();
+  renderFrame();
+  const int after = countNear(0, 0, kWidth, kHeight, 1, 1, 1, 3);
+  // Half the size, and the front face moves from 8 to 9 units away: (0.5 * 8 / 9)^2 of the area.
+  EXPECT_NEAR(double(after) / before, 0.25 * 64.0 / 81.0, 0.02);
+}
+
 }  // namespace
 }  // namespace vqtest
