@@ -38,11 +38,14 @@ class ObjectBehaviour : public eng::Behaviour {
 
   void remapRefs(const eng::RefRemap& r) override;
 
-  // The year label's number and format for stage magnitude s and progress p (see the .cpp).
+  // The year label of an item: `point` times the year rate of the stage's band (AddYear above
+  // progress 0, SubYear below it, each kind its own era's table at 0; stage 3 takes the last
+  // band's rate), shown with the sign of the way a touch moves the year.
   struct YearText {
     int number;
     const char* format;  // "-{0}\nYear", "+{0}\nYear" or "{0}\nYear"
   };
+  // `stage` may be signed; its magnitude counts.
   static YearText YearLabel(Velquin::Enum::ItemType type, int point, int stage, int progress);
 
  private:
