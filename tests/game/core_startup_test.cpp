@@ -9,6 +9,7 @@
 #include "engine/spline/track_follower.h"
 #include "game/foundation/singleton.h"
 #include "game/player/battle_manager.h"
+#include "game/player/player_behaviour.h"
 #include "game/run/game_manager.h"
 #include "game/run/level_manager.h"
 #include "game/run/start_up.h"
@@ -158,6 +159,9 @@ TEST_F(CoreStartUpSceneTest, TheSceneStartsWithNoManagerMadeOnDemand) {
   EXPECT_EQ(s->game->follower(), s->follower());
   EXPECT_FALSE(s->follower()->playing());
   EXPECT_EQ(s->ui->PanelCount(), 5u);
+  // A fresh installation: level 1 and a balance of 0 coins.
+  EXPECT_EQ(s->level->curLevel(), 1);
+  EXPECT_EQ(s->player()->Coin, 0);
   EXPECT_EQ(logs.count(eng::LogLevel::Error), 0);
   EXPECT_EQ(logs.count(eng::LogLevel::Warning), 0);
 }
