@@ -48,6 +48,9 @@ struct BackendConfig {
   std::string title = "Velquin";
   bool resizable = true;
   bool vsync = true;
+  // Headless only: a desktop OpenGL 3.3 core context instead of OpenGL ES 3.0 (to exercise the
+  // "#version 330 core" path the desktop window falls back to).
+  bool desktopGl = false;
 };
 
 class Backend {

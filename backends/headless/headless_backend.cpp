@@ -1,5 +1,5 @@
-// Headless backend: an OpenGL ES 3 context on Mesa's surfaceless EGL platform (llvmpipe when no
-// GPU), no X server and no window. The renderer draws into its own framebuffer object, so there
+// Headless backend: an OpenGL ES 3 context (or, on request, desktop GL 3.3 core) on Mesa's
+// surfaceless EGL platform (llvmpipe when no GPU), no X server and no window. The renderer draws into its own framebuffer object, so there
 // is nothing to present; events only come from scripts driving the engine input directly.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -31,10 +31,11 @@ class HeadlessBackend final : public Backend {
     if (display_ == EGL_NO_DISPLAY) return fail("no EGL display (surfaceless platform missing)");
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display_, &major, &minor)) return fail("eglInitialize failed");
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("eglBindAPI(GLES) failed");
+    es_ = !config.desktopGl;
+    if (!eglBindAPI(es_ ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) return fail("eglBindAPI failed");
 
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE,
-                                    EGL_PBUFFER_BIT, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, es_ ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
+                                    EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
     EGLConfig eglConfig = nullptr;
     EGLint count = 0;
     // Surfaceless contexts need no config; fall back to one when the driver insists.
@@ -44,11 +45,17 @@ class HeadlessBackend final : public Backend {
         return fail("no ES3 EGL config");
       }
     }
-    const EGLint ctxAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
-                                 EGL_NONE};
+    const EGLint esAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                EGL_NONE};
+    const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint* ctxAttribs = es_ ? esAttribs : coreAttribs;
     context_ = eglCreateContext(display_, noConfig ? EGL_NO_CONFIG_KHR : eglConfig,
                                 EGL_NO_CONTEXT, ctxAttribs);
-    if (context_ == EGL_NO_CONTEXT) return fail("eglCreateContext(ES 3.0) failed");
+    if (context_ == EGL_NO_CONTEXT) {
+      return fail(es_ ? "eglCreateContext(ES 3.0) failed" : "eglCreateContext(GL 3.3 core) failed");
+    }
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
       return fail("eglMakeCurrent(surfaceless) failed");
     }
@@ -70,7 +77,7 @@ class HeadlessBackend final : public Backend {
   void requestClose() override { closeRequested_ = true; }
   int width() const override { return width_; }
   int height() const override { return height_; }
-  bool isES() const override { return true; }
+  bool isES() const override { return es_; }
   double seconds() const override {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
@@ -95,6 +102,7 @@ class HeadlessBackend final : public Backend {
   EGLContext context_ = EGL_NO_CONTEXT;
   int width_ = 0, height_ = 0;
   bool closeRequested_ = false;
+  bool es_ = true;
   std::chrono::steady_clock::time_point start_{};
 };
 
