@@ -226,7 +226,7 @@ void SceneManager::DoorAnim(bool open, Velquin::Callback onComplete) {
   eng::Object* cameraPos = Need(EndCameraPos_, "EndCameraPos");
   eng::Object* playerPos = Need(EndPlayerPos_, "EndPlayerPos");
 
-  // No easing is chosen: the tween service's default applies.
+  // No easing is chosen here: the tween service's default (eng::kDefaultEase, OutQuad) applies.
   eng::Ref<eng::Object> cam(camera);
   eng::Ref<eng::Object> camTarget(cameraPos);
   eng::tween::moveTo(camera, cameraPos->position(), 1.5f).onPlay([cam, camTarget] {
@@ -264,6 +264,7 @@ void SceneManager::HitFly(eng::Object* tar, int point, Velquin::Callback action,
 
   const eng::Vec3 p = tar->localPosition();
   const eng::Vec3 apex(target.x, p.y + static_cast<float>(k), p.z + (target.z - p.z) * 0.5f);
+  // Default easing (OutQuad), as for the door sequence.
   auto fly = eng::tween::localPathTo(tar, {apex, target}, 5.0f, 10);
   if (callback) fly.onComplete(std::move(callback));
 }
