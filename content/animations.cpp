@@ -19,7 +19,7 @@ Vec3 hip(float dy, float dz = 0.f) { return {0.f, kHipY + dy, dz}; }
 // An attack: wind-up, blow at kAttackBlow, recovery; events bracket it for the battle.
 ClipBuilder attackBase(const char* name, float length) {
   ClipBuilder b(name, length);
-  b.event(0.02f, "IsAnim", AnimationEventArg::ofInt(1))
+  b.event(0.005f, "IsAnim", AnimationEventArg::ofInt(1))  // in the clip's first frame
       .event(kAttackBlow, "GetDamager", AnimationEventArg::ofString("Emeny"))
       .event(kAttackBlow + 0.12f, "Attack")
       .event(length - 0.03f, "IsAnim", AnimationEventArg::ofInt(0))
@@ -249,7 +249,8 @@ std::shared_ptr<const eng::AnimatorController> bossController(const char* name, 
   b.trigger("attack").trigger("gethurt");
   b.state("idle", idleB.build()).state("attack", attackB.build()).state("gethurt", hurtB.build());
   b.transition("any", "attack").whenTrigger("attack").blend(0.05f);
-  b.transition("any", "gethurt").whenTrigger("gethurt").blend(0.05f);
+  // From idle only: a blow landing during the strike must not cut it off before its own blow.
+  b.transition("idle", "gethurt").whenTrigger("gethurt").blend(0.05f);
   b.transition("attack", "idle").exitTime(1.f).blend(0.1f);
   b.transition("gethurt", "idle").exitTime(1.f).blend(0.1f);
   return b.build();
