@@ -89,8 +89,7 @@ int runRendered(eng::World& world, const RenderRun& run) {
   config.width = run.width;
   config.height = run.height;
   if (!s.backend->open(config)) {
-    eng::log::error("velquin: no GL context on the " + std::string(s.backend->name()) +
-                    " backend");
+    eng::log::error("velquin: no GL context on the " + std::string(s.backend->name()) + " backend");
     return 1;
   }
   s.startSeconds = 0;

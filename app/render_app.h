@@ -11,9 +11,9 @@ namespace app {
 
 struct RenderRun {
   bool headless = false;
-  int frames = -1;          // -1: until the window closes (headless or with a screenshot: 60)
+  int frames = -1;  // -1: until the window closes (headless or with a screenshot: 60)
   int width = 540, height = 960;
-  std::string screenshot;   // PNG of the last frame (its folder is created if missing)
+  std::string screenshot;  // PNG of the last frame (its folder is created if missing)
 };
 
 // Returns the process exit code: 0, or 1 when no GL context could be made.

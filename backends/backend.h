@@ -43,7 +43,7 @@ class EventSink {
 };
 
 struct BackendConfig {
-  int width = 540;   // framebuffer pixels
+  int width = 540;  // framebuffer pixels
   int height = 960;
   std::string title = "Velquin";
   bool resizable = true;

@@ -6,21 +6,50 @@ namespace eng::backend {
 
 bool InputBridge::mapKey(int k, eng::Key& out) {
   switch (k) {
-    case kKeySpace: out = eng::Key::Space; return true;
-    case 'P': out = eng::Key::P; return true;
-    case 'O': out = eng::Key::O; return true;
-    case 'F': out = eng::Key::F; return true;
-    case 'R': out = eng::Key::R; return true;
-    case 'N': out = eng::Key::N; return true;
-    case 'S': out = eng::Key::S; return true;
-    case kKeyEscape: out = eng::Key::Escape; return true;
-    case kKeyEnter: out = eng::Key::Enter; return true;
-    case kKeyLeft: out = eng::Key::Left; return true;
-    case kKeyRight: out = eng::Key::Right; return true;
-    case kKeyUp: out = eng::Key::Up; return true;
-    case kKeyDown: out = eng::Key::Down; return true;
-    case kKeyTab: out = eng::Key::Tab; return true;
-    default: return false;
+    case kKeySpace:
+      out = eng::Key::Space;
+      return true;
+    case 'P':
+      out = eng::Key::P;
+      return true;
+    case 'O':
+      out = eng::Key::O;
+      return true;
+    case 'F':
+      out = eng::Key::F;
+      return true;
+    case 'R':
+      out = eng::Key::R;
+      return true;
+    case 'N':
+      out = eng::Key::N;
+      return true;
+    case 'S':
+      out = eng::Key::S;
+      return true;
+    case kKeyEscape:
+      out = eng::Key::Escape;
+      return true;
+    case kKeyEnter:
+      out = eng::Key::Enter;
+      return true;
+    case kKeyLeft:
+      out = eng::Key::Left;
+      return true;
+    case kKeyRight:
+      out = eng::Key::Right;
+      return true;
+    case kKeyUp:
+      out = eng::Key::Up;
+      return true;
+    case kKeyDown:
+      out = eng::Key::Down;
+      return true;
+    case kKeyTab:
+      out = eng::Key::Tab;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -18,17 +18,28 @@ int translateKey(int key) {
     return key;  // GLFW uses the ASCII codes of upper-case letters and digits
   }
   switch (key) {
-    case GLFW_KEY_SPACE: return kKeySpace;
-    case GLFW_KEY_ESCAPE: return kKeyEscape;
-    case GLFW_KEY_ENTER: return kKeyEnter;
-    case GLFW_KEY_KP_ENTER: return kKeyEnter;
-    case GLFW_KEY_LEFT: return kKeyLeft;
-    case GLFW_KEY_RIGHT: return kKeyRight;
-    case GLFW_KEY_UP: return kKeyUp;
-    case GLFW_KEY_DOWN: return kKeyDown;
-    case GLFW_KEY_BACKSPACE: return kKeyBackspace;
-    case GLFW_KEY_TAB: return kKeyTab;
-    default: return kKeyUnknown;
+    case GLFW_KEY_SPACE:
+      return kKeySpace;
+    case GLFW_KEY_ESCAPE:
+      return kKeyEscape;
+    case GLFW_KEY_ENTER:
+      return kKeyEnter;
+    case GLFW_KEY_KP_ENTER:
+      return kKeyEnter;
+    case GLFW_KEY_LEFT:
+      return kKeyLeft;
+    case GLFW_KEY_RIGHT:
+      return kKeyRight;
+    case GLFW_KEY_UP:
+      return kKeyUp;
+    case GLFW_KEY_DOWN:
+      return kKeyDown;
+    case GLFW_KEY_BACKSPACE:
+      return kKeyBackspace;
+    case GLFW_KEY_TAB:
+      return kKeyTab;
+    default:
+      return kKeyUnknown;
   }
 }
 

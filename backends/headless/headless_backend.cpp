@@ -1,6 +1,7 @@
 // Headless backend: an OpenGL ES 3 context (or, on request, desktop GL 3.3 core) on Mesa's
-// surfaceless EGL platform (llvmpipe when no GPU), no X server and no window. The renderer draws into its own framebuffer object, so there
-// is nothing to present; events only come from scripts driving the engine input directly.
+// surfaceless EGL platform (llvmpipe when no GPU), no X server and no window. The renderer draws
+// into its own framebuffer object, so there is nothing to present; events only come from scripts
+// driving the engine input directly.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -47,12 +48,16 @@ class HeadlessBackend final : public Backend {
     }
     const EGLint esAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
                                 EGL_NONE};
-    const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+    const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                  3,
+                                  EGL_CONTEXT_MINOR_VERSION,
+                                  3,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                  EGL_NONE};
     const EGLint* ctxAttribs = es_ ? esAttribs : coreAttribs;
-    context_ = eglCreateContext(display_, noConfig ? EGL_NO_CONFIG_KHR : eglConfig,
-                                EGL_NO_CONTEXT, ctxAttribs);
+    context_ = eglCreateContext(display_, noConfig ? EGL_NO_CONFIG_KHR : eglConfig, EGL_NO_CONTEXT,
+                                ctxAttribs);
     if (context_ == EGL_NO_CONTEXT) {
       return fail(es_ ? "eglCreateContext(ES 3.0) failed" : "eglCreateContext(GL 3.3 core) failed");
     }

@@ -26,16 +26,26 @@ int translateKey(int key) {
     return key;
   }
   switch (key) {
-    case GLFW_KEY_SPACE: return kKeySpace;
-    case GLFW_KEY_ESCAPE: return kKeyEscape;
-    case GLFW_KEY_ENTER: return kKeyEnter;
-    case GLFW_KEY_LEFT: return kKeyLeft;
-    case GLFW_KEY_RIGHT: return kKeyRight;
-    case GLFW_KEY_UP: return kKeyUp;
-    case GLFW_KEY_DOWN: return kKeyDown;
-    case GLFW_KEY_BACKSPACE: return kKeyBackspace;
-    case GLFW_KEY_TAB: return kKeyTab;
-    default: return kKeyUnknown;
+    case GLFW_KEY_SPACE:
+      return kKeySpace;
+    case GLFW_KEY_ESCAPE:
+      return kKeyEscape;
+    case GLFW_KEY_ENTER:
+      return kKeyEnter;
+    case GLFW_KEY_LEFT:
+      return kKeyLeft;
+    case GLFW_KEY_RIGHT:
+      return kKeyRight;
+    case GLFW_KEY_UP:
+      return kKeyUp;
+    case GLFW_KEY_DOWN:
+      return kKeyDown;
+    case GLFW_KEY_BACKSPACE:
+      return kKeyBackspace;
+    case GLFW_KEY_TAB:
+      return kKeyTab;
+    default:
+      return kKeyUnknown;
   }
 }
 
@@ -179,7 +189,7 @@ class WebBackend final : public Backend {
 
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* arg) {
     auto* self = static_cast<WebBackend*>(arg);
-    const PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PointerEvent::Kind::Down
+    const PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PointerEvent::Kind::Down
                                     : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerEvent::Kind::Move
                                                                          : PointerEvent::Kind::Up;
     for (int i = 0; i < e->numTouches; ++i) {

@@ -7,9 +7,7 @@
 
 namespace eng::backend::web {
 
-std::optional<std::string> LocalStoragePrefsBackend::read(std::string&) {
-  return storageGet(key_);
-}
+std::optional<std::string> LocalStoragePrefsBackend::read(std::string&) { return storageGet(key_); }
 
 bool LocalStoragePrefsBackend::write(const std::string& text, std::string& error) {
   if (storageSet(key_, text)) return true;
@@ -27,15 +25,33 @@ std::string LocalStoragePrefsBackend::quarantine() {
 void VibrationHaptics::pulse(HapticKind kind) {
   int ms = 10;
   switch (kind) {
-    case HapticKind::Selection: ms = 8; break;
-    case HapticKind::LightImpact: ms = 12; break;
-    case HapticKind::SoftImpact: ms = 15; break;
-    case HapticKind::MediumImpact: ms = 20; break;
-    case HapticKind::RigidImpact: ms = 25; break;
-    case HapticKind::HeavyImpact: ms = 35; break;
-    case HapticKind::Success: ms = 30; break;
-    case HapticKind::Warning: ms = 40; break;
-    case HapticKind::Failure: ms = 60; break;
+    case HapticKind::Selection:
+      ms = 8;
+      break;
+    case HapticKind::LightImpact:
+      ms = 12;
+      break;
+    case HapticKind::SoftImpact:
+      ms = 15;
+      break;
+    case HapticKind::MediumImpact:
+      ms = 20;
+      break;
+    case HapticKind::RigidImpact:
+      ms = 25;
+      break;
+    case HapticKind::HeavyImpact:
+      ms = 35;
+      break;
+    case HapticKind::Success:
+      ms = 30;
+      break;
+    case HapticKind::Warning:
+      ms = 40;
+      break;
+    case HapticKind::Failure:
+      ms = 60;
+      break;
   }
   vibrate(ms);
 }

@@ -64,7 +64,8 @@ DemoScene buildDemoScene(World& world, const DemoSceneDesc& desc) {
     if (desc.labels) {
       Object* year = world.create("Year", item);
       year->setLocalPosition(Vec3(0.f, 0.f, -0.2f));
-      auto* label = year->add<Label3D>((i % 2) ? "+" + std::to_string(10 + i) : std::to_string(-10 - i));
+      auto* label =
+          year->add<Label3D>((i % 2) ? "+" + std::to_string(10 + i) : std::to_string(-10 - i));
       label->size = 0.8f;
       label->faceCamera = false;
       label->outlineWidth = 0.3f;

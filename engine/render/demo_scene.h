@@ -8,7 +8,7 @@
 namespace eng {
 
 struct DemoSceneDesc {
-  int items = 60;        // signs along the track, each with a label
+  int items = 60;  // signs along the track, each with a label
   float trackLength = 240.f;
   bool labels = true;
   bool sky = true;

@@ -20,7 +20,7 @@ struct FontAtlasData {
   int width, height;  // atlas size in pixels
   float pixelHeight;  // size the font was baked at (ascent - descent)
   float ascent, descent, lineGap;
-  float distanceScale;  // SDF steps per pixel of distance
+  float distanceScale;      // SDF steps per pixel of distance
   const GlyphInfo* glyphs;  // sorted by codepoint
   int glyphCount;
   const unsigned char* pixels;  // width * height, row 0 at the top

@@ -84,8 +84,8 @@ void QuadBatch::ensureIndices(size_t quads) {
 
 void QuadBatch::beginQuad(GLuint texture) {
   const size_t q = quadCount();
-  if (!runs_.empty() && (texture == 0 || runs_.back().texture == texture ||
-                         runs_.back().texture == 0)) {
+  if (!runs_.empty() &&
+      (texture == 0 || runs_.back().texture == texture || runs_.back().texture == 0)) {
     if (runs_.back().texture == 0) runs_.back().texture = texture;
     ++runs_.back().count;
     return;

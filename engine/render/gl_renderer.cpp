@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/fx/particle_effect.h"
 #include "engine/render/camera.h"
 #include "engine/render/font_atlas.h"
 #include "engine/render/gl_api.h"
@@ -24,7 +24,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/screen_capture.h"
-#include "engine/fx/particle_effect.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -47,8 +46,8 @@ struct Instance {
 };
 
 struct DrawItem {
-  uint64_t key;       // opaque: kind, mesh, material; transparent: unused
-  float depth;        // distance from the camera (transparent sort)
+  uint64_t key;  // opaque: kind, mesh, material; transparent: unused
+  float depth;   // distance from the camera (transparent sort)
   const Mesh* mesh;
   const MeshPtr* meshRef;
   const Material* material;
@@ -94,7 +93,8 @@ Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
 
-// ---- state ---------------------------------------------------------------------------------------
+// ---- state
+// ---------------------------------------------------------------------------------------
 
 struct Renderer::Impl {
   bool es = true;
@@ -259,8 +259,8 @@ struct Renderer::Impl {
     if (mat->kind() == MaterialKind::Sky || mat->kind() == MaterialKind::Text) return;
     const Mat4 model = mr.object().worldMatrix();
     const Vec3 center = Vec3(model * Vec4(mesh->boundsCenter(), 1.f));
-    const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
-                                  glm::length(Vec3(model[2]))});
+    const float scale = std::max(
+        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
     if (!sphereVisible(planes, center, mesh->boundsRadius() * scale)) {
       ++stats.culled;
       return;
@@ -304,8 +304,8 @@ struct Renderer::Impl {
   void appendInstance(const DrawItem& d) {
     Instance inst;
     std::memcpy(inst.model, glm::value_ptr(d.model), sizeof inst.model);
-    const Color c = d.material->kind() == MaterialKind::Water ? d.material->colorAt(0)
-                                                                : d.material->color();
+    const Color c =
+        d.material->kind() == MaterialKind::Water ? d.material->colorAt(0) : d.material->color();
     inst.color[0] = c.r;
     inst.color[1] = c.g;
     inst.color[2] = c.b;
@@ -525,14 +525,30 @@ struct Renderer::Impl {
     const Vec2 min = rect.localMin(), size = rect.size();
     float x = min.x + size.x * 0.5f, y = min.y + size.y * 0.5f;
     switch (text.hAlign) {
-      case TextHAlign::Left: style.align = TextAlign::Left; x = min.x; break;
-      case TextHAlign::Center: style.align = TextAlign::Center; break;
-      case TextHAlign::Right: style.align = TextAlign::Right; x = min.x + size.x; break;
+      case TextHAlign::Left:
+        style.align = TextAlign::Left;
+        x = min.x;
+        break;
+      case TextHAlign::Center:
+        style.align = TextAlign::Center;
+        break;
+      case TextHAlign::Right:
+        style.align = TextAlign::Right;
+        x = min.x + size.x;
+        break;
     }
     switch (text.vAlign) {
-      case TextVAlign::Top: style.verticalPivot = 1.f; y = min.y + size.y; break;
-      case TextVAlign::Middle: style.verticalPivot = 0.5f; break;
-      case TextVAlign::Bottom: style.verticalPivot = 0.f; y = min.y; break;
+      case TextVAlign::Top:
+        style.verticalPivot = 1.f;
+        y = min.y + size.y;
+        break;
+      case TextVAlign::Middle:
+        style.verticalPivot = 0.5f;
+        break;
+      case TextVAlign::Bottom:
+        style.verticalPivot = 0.f;
+        y = min.y;
+        break;
     }
     const Vec3 scale = o.lossyScale();
     if (scale.x == 0.f || scale.y == 0.f) return;
@@ -568,8 +584,8 @@ struct Renderer::Impl {
     const float size = std::max(14.f, float(height) * 0.025f);
     const TextMetrics m = measureText(builtinFont(), text, size);
     const float pad = size * 0.3f;
-    quads.addRect(Vec2(0.f, float(height) - size - 2 * pad), Vec2(m.width + 2 * pad, size + 2 * pad),
-                  Color{0, 0, 0, 0.55f});
+    quads.addRect(Vec2(0.f, float(height) - size - 2 * pad),
+                  Vec2(m.width + 2 * pad, size + 2 * pad), Color{0, 0, 0, 0.55f});
     TextStyle style;
     style.size = size;
     style.color = Color{1.f, 1.f, 0.4f, 1.f};
@@ -583,7 +599,8 @@ struct Renderer::Impl {
   const GlProgram* opaqueProgram_ = nullptr;
 };
 
-// ---- Renderer ------------------------------------------------------------------------------------
+// ---- Renderer
+// ------------------------------------------------------------------------------------
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
@@ -603,9 +620,10 @@ void Renderer::render(World& world, int width, int height) {
 
   const RenderSettings* settings = world.findService<RenderSettings>();
   const Camera* camera = Camera::main();
-  const Material* sky = settings && settings->skybox && settings->skybox->kind() == MaterialKind::Sky
-                            ? settings->skybox.get()
-                            : nullptr;
+  const Material* sky =
+      settings && settings->skybox && settings->skybox->kind() == MaterialKind::Sky
+          ? settings->skybox.get()
+          : nullptr;
   const Color clear = camera ? camera->background : Color{0, 0, 0, 1};
   glDepthMask(GL_TRUE);
   glClearColor(clear.r, clear.g, clear.b, 1.f);

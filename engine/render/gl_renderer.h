@@ -19,10 +19,10 @@ class World;
 namespace eng::render {
 
 struct FrameStats {
-  int drawCalls = 0;   // GL draw calls of the last frame
-  int instances = 0;   // meshes drawn (after culling)
-  int glyphs = 0;      // text quads
-  int culled = 0;      // meshes skipped by the view test
+  int drawCalls = 0;  // GL draw calls of the last frame
+  int instances = 0;  // meshes drawn (after culling)
+  int glyphs = 0;     // text quads
+  int culled = 0;     // meshes skipped by the view test
 };
 
 class Renderer {

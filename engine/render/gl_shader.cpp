@@ -31,7 +31,8 @@ GLuint compileStage(const char* name, GLenum stage, const char* body, bool es) {
   if (!ok) {
     char info[2048] = {};
     glGetShaderInfoLog(s, sizeof info, nullptr, info);
-    log::error(std::string("shader ") + name + (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
+    log::error(std::string("shader ") + name +
+               (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
                " does not compile: " + info);
     glDeleteShader(s);
     return 0;

@@ -5,39 +5,39 @@
 namespace eng::render::shaders {
 
 // Shared fog and light uniforms of the scene passes.
-#define VQ_SCENE_UNIFORMS                                    \
-  "uniform vec3 uCamPos;\n"                                  \
-  "uniform vec3 uLightDir;\n"                                \
-  "uniform vec3 uLightColor;\n"                              \
-  "uniform vec3 uAmbient;\n"                                 \
-  "uniform vec3 uFogColor;\n"                                \
-  "uniform vec3 uFog;\n" /* start, end, on */                \
-  "float fogAmount(vec3 p) {\n"                              \
-  "  float d = distance(p, uCamPos);\n"                      \
+#define VQ_SCENE_UNIFORMS                                                           \
+  "uniform vec3 uCamPos;\n"                                                         \
+  "uniform vec3 uLightDir;\n"                                                       \
+  "uniform vec3 uLightColor;\n"                                                     \
+  "uniform vec3 uAmbient;\n"                                                        \
+  "uniform vec3 uFogColor;\n"                                                       \
+  "uniform vec3 uFog;\n" /* start, end, on */                                       \
+  "float fogAmount(vec3 p) {\n"                                                     \
+  "  float d = distance(p, uCamPos);\n"                                             \
   "  return uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);\n" \
   "}\n"
 
 // Meshes: per-vertex position/normal, per-instance model matrix and colour (locations 3..7).
 // Lighting and fog are worked out per vertex: the meshes are low-poly with flat normals, so a
-// face's light is the same at every vertex, and the fragment stage stays one mix (this keeps
-// software rasterisers fast). Water computes its view-dependent colour per vertex too, over the
-// subdivided plane it is drawn on.
-#define VQ_MESH_VERTEX_HEAD                                  \
-  "layout(location = 0) in vec3 aPos;\n"                     \
-  "layout(location = 1) in vec3 aNormal;\n"                  \
-  "layout(location = 3) in vec4 iM0;\n"                      \
-  "layout(location = 4) in vec4 iM1;\n"                      \
-  "layout(location = 5) in vec4 iM2;\n"                      \
-  "layout(location = 6) in vec4 iM3;\n"                      \
-  "layout(location = 7) in vec4 iColor;\n"                   \
-  "uniform mat4 uViewProj;\n"                                \
-  "out vec4 vColor;\n"                                       \
-  /* Inverse transpose of a rotation-and-scale matrix: each axis divided by its squared     \
-     length (exact without shear, and far cheaper per vertex than inverse()). */             \
-  "mat3 normalMatrix(mat4 m) {\n"                             \
-  "  vec3 a = m[0].xyz, b = m[1].xyz, c = m[2].xyz;\n"        \
+// face's light is the same at every vertex, and the fragment stage only passes the colour on
+// (this keeps software rasterisers fast). Water computes its view-dependent colour per vertex too,
+// over the subdivided plane it is drawn on. normalMatrix(m): the inverse transpose of a
+// rotation-and-scale matrix, each axis divided by its squared length (exact without shear, and far
+// cheaper per vertex than inverse()).
+#define VQ_MESH_VERTEX_HEAD                                               \
+  "layout(location = 0) in vec3 aPos;\n"                                  \
+  "layout(location = 1) in vec3 aNormal;\n"                               \
+  "layout(location = 3) in vec4 iM0;\n"                                   \
+  "layout(location = 4) in vec4 iM1;\n"                                   \
+  "layout(location = 5) in vec4 iM2;\n"                                   \
+  "layout(location = 6) in vec4 iM3;\n"                                   \
+  "layout(location = 7) in vec4 iColor;\n"                                \
+  "uniform mat4 uViewProj;\n"                                             \
+  "out vec4 vColor;\n"                                                    \
+  "mat3 normalMatrix(mat4 m) {\n"                                         \
+  "  vec3 a = m[0].xyz, b = m[1].xyz, c = m[2].xyz;\n"                    \
   "  return mat3(a / max(dot(a, a), 1e-12), b / max(dot(b, b), 1e-12),\n" \
-  "              c / max(dot(c, c), 1e-12));\n"              \
+  "              c / max(dot(c, c), 1e-12));\n"                           \
   "}\n"
 
 inline constexpr const char* kMeshVertex = VQ_MESH_VERTEX_HEAD VQ_SCENE_UNIFORMS R"(

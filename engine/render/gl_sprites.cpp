@@ -49,7 +49,8 @@ GLuint SpriteTextures::textureFor(const SpriteRef& sprite, Color& flat) {
     flat = sprite->color;
     return 0;
   }
-  const uint64_t key = sprite->id ? sprite->id : uint64_t(reinterpret_cast<uintptr_t>(sprite.get()));
+  const uint64_t key =
+      sprite->id ? sprite->id : uint64_t(reinterpret_cast<uintptr_t>(sprite.get()));
   auto it = cache_.find(key);
   if (it != cache_.end() && !it->second.sprite.expired()) return it->second.texture;
   const int w = std::max(sprite->width, 1), h = std::max(sprite->height, 1);
@@ -68,9 +69,9 @@ GLuint SpriteTextures::textureFor(const SpriteRef& sprite, Color& flat) {
           put(scratch_, i, lerp(sprite->color, sprite->color2, (float(y) + 0.5f) / float(h)), 1.f);
           continue;
         }
-        const float d = roundedDistance(float(x) + 0.5f - 0.5f * float(w),
-                                        float(y) + 0.5f - 0.5f * float(h), 0.5f * float(w),
-                                        0.5f * float(h), radius);
+        const float d =
+            roundedDistance(float(x) + 0.5f - 0.5f * float(w), float(y) + 0.5f - 0.5f * float(h),
+                            0.5f * float(w), 0.5f * float(h), radius);
         const float coverage = std::clamp(0.5f - d, 0.f, 1.f);
         const bool border = sprite->borderWidth > 0.f && d > -sprite->borderWidth;
         put(scratch_, i, border ? sprite->borderColor : sprite->color, coverage);

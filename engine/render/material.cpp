@@ -31,10 +31,18 @@ int specsFor(MaterialKind kind, const PropertySpec** out) {
                                       {"_OutlineWidth", false, {}, 0.f}};
   switch (kind) {
     case MaterialKind::Lit:
-    case MaterialKind::Unlit: *out = lit; return 1;
-    case MaterialKind::Sky: *out = sky; return 3;
-    case MaterialKind::Water: *out = water; return 4;
-    case MaterialKind::Text: *out = text; return 3;
+    case MaterialKind::Unlit:
+      *out = lit;
+      return 1;
+    case MaterialKind::Sky:
+      *out = sky;
+      return 3;
+    case MaterialKind::Water:
+      *out = water;
+      return 4;
+    case MaterialKind::Text:
+      *out = text;
+      return 3;
   }
   *out = lit;
   return 1;
@@ -44,11 +52,16 @@ int specsFor(MaterialKind kind, const PropertySpec** out) {
 
 const char* materialKindName(MaterialKind kind) {
   switch (kind) {
-    case MaterialKind::Lit: return "lit";
-    case MaterialKind::Unlit: return "unlit";
-    case MaterialKind::Sky: return "sky";
-    case MaterialKind::Water: return "water";
-    case MaterialKind::Text: return "text";
+    case MaterialKind::Lit:
+      return "lit";
+    case MaterialKind::Unlit:
+      return "unlit";
+    case MaterialKind::Sky:
+      return "sky";
+    case MaterialKind::Water:
+      return "water";
+    case MaterialKind::Text:
+      return "text";
   }
   return "?";
 }
@@ -85,8 +98,8 @@ Material::Property* Material::find(std::string_view property, bool wantColor,
   const int i = indexOf(property);
   if (i >= 0 && props_[i].isColor == wantColor) return const_cast<Property*>(&props_[i]);
   log::error("Material \"" + name_ + "\" (" + materialKindName(kind_) + ") has no " +
-             (wantColor ? "colour" : "float") + " property \"" + std::string(property) +
-             "\" to " + action);
+             (wantColor ? "colour" : "float") + " property \"" + std::string(property) + "\" to " +
+             action);
   return nullptr;
 }
 

@@ -34,7 +34,8 @@ void Mesh::markChanged() {
   }
   center_ = (lo + hi) * 0.5f;
   radius_ = 0.f;
-  for (const MeshVertex& v : vertices) radius_ = std::max(radius_, glm::length(v.position - center_));
+  for (const MeshVertex& v : vertices)
+    radius_ = std::max(radius_, glm::length(v.position - center_));
 }
 
 void Mesh::addFlatTriangle(const Vec3& a, const Vec3& b, const Vec3& c) {

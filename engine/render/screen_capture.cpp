@@ -15,8 +15,7 @@
 
 namespace eng {
 
-bool ScreenCapture::writePng(const std::string& path, const uint8_t* rgba, int width,
-                             int height) {
+bool ScreenCapture::writePng(const std::string& path, const uint8_t* rgba, int width, int height) {
   if (!rgba || width <= 0 || height <= 0) {
     log::error("screen capture: no pixels for " + path);
     return false;

@@ -133,7 +133,8 @@ TEST(Meshes, FacesPointOutwardsAndRibbonFollowsItsPath) {
     const auto& idx = c.mesh->indices;
     ASSERT_FALSE(idx.empty()) << c.name;
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-      const eng::Vec3 a = v[idx[i]].position, b = v[idx[i + 1]].position, d = v[idx[i + 2]].position;
+      const eng::Vec3 a = v[idx[i]].position, b = v[idx[i + 1]].position,
+                      d = v[idx[i + 2]].position;
       const eng::Vec3 n = glm::cross(b - a, d - a);
       if (glm::length(n) < 1e-6f) continue;  // degenerate pole triangles of the sphere
       EXPECT_GT(glm::dot(n, (a + b + d) / 3.f), 0.f) << c.name << " triangle " << i / 3;

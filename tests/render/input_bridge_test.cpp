@@ -1,8 +1,9 @@
 // The backend-to-engine input bridge: one finger is the pointer, keys map to engine keys, and
 // resizes reach the screen size. No GL involved.
+#include "backends/input_bridge.h"
+
 #include <gtest/gtest.h>
 
-#include "backends/input_bridge.h"
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
 
@@ -49,9 +50,12 @@ TEST(InputBridge, KeysMapToEngineKeysAndUnknownKeysAreDropped) {
   const struct {
     int code;
     eng::Key key;
-  } cases[] = {{'P', eng::Key::P},          {'O', eng::Key::O},
-               {'F', eng::Key::F},          {eng::backend::kKeySpace, eng::Key::Space},
-               {eng::backend::kKeyEscape, eng::Key::Escape}, {eng::backend::kKeyLeft, eng::Key::Left}};
+  } cases[] = {{'P', eng::Key::P},
+               {'O', eng::Key::O},
+               {'F', eng::Key::F},
+               {eng::backend::kKeySpace, eng::Key::Space},
+               {eng::backend::kKeyEscape, eng::Key::Escape},
+               {eng::backend::kKeyLeft, eng::Key::Left}};
   for (const auto& c : cases) {
     bridge.onKey(c.code, true);
     world.step(1.f / 60.f);

@@ -43,8 +43,10 @@ TEST_F(InterfaceRender, HalfFilledBarCoversTheLeftHalfOfItsWidth) {
     eng::FillOrigin origin;
     float fill;
   };
-  const Case cases[] = {{eng::FillOrigin::Left, 0.5f}, {eng::FillOrigin::Right, 0.5f},
-                        {eng::FillOrigin::Left, 0.f}, {eng::FillOrigin::Left, 1.f}};
+  const Case cases[] = {{eng::FillOrigin::Left, 0.5f},
+                        {eng::FillOrigin::Right, 0.5f},
+                        {eng::FillOrigin::Left, 0.f},
+                        {eng::FillOrigin::Left, 1.f}};
   eng::Object* bar = element("Bar", canvas, {0.5f, 0.5f}, {400.f, 40.f});  // 200 x 20 pixels
   auto* image = bar->add<eng::Image>();
   image->color = eng::Color{1, 0, 0, 1};
@@ -56,8 +58,10 @@ TEST_F(InterfaceRender, HalfFilledBarCoversTheLeftHalfOfItsWidth) {
     // The bar spans x 170..370 on the middle row.
     const int left = countInRow(480, 160, 270, 1, 0, 0);
     const int right = countInRow(480, 270, 380, 1, 0, 0);
-    const int expectLeft = (c.origin == eng::FillOrigin::Left ? c.fill > 0.f : c.fill >= 1.f) ? 100 : 0;
-    const int expectRight = (c.origin == eng::FillOrigin::Right ? c.fill > 0.f : c.fill >= 1.f) ? 100 : 0;
+    const int expectLeft =
+        (c.origin == eng::FillOrigin::Left ? c.fill > 0.f : c.fill >= 1.f) ? 100 : 0;
+    const int expectRight =
+        (c.origin == eng::FillOrigin::Right ? c.fill > 0.f : c.fill >= 1.f) ? 100 : 0;
     EXPECT_NEAR(left, expectLeft, 2) << "fill " << c.fill;
     EXPECT_NEAR(right, expectRight, 2) << "fill " << c.fill;
     EXPECT_EQ(countInRow(470, 0, kWidth, 1, 0, 0), left + right) << "bar is one band";

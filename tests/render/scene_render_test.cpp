@@ -76,9 +76,9 @@ TEST_F(SceneRender, GeometryBeyondTheFogEndTakesTheFogColourAndNearGeometryKeeps
   rs.fogColor = eng::Color{1.f, 0.f, 1.f, 1};
   rs.fogStart = 10.f;
   rs.fogEnd = 50.f;
-  addBox({0, 0, 100}, eng::Color{1, 0, 0, 1}, 30.f);   // far: fully fogged
+  addBox({0, 0, 100}, eng::Color{1, 0, 0, 1}, 30.f);       // far: fully fogged
   addBox({-0.8f, -1.5f, 5}, eng::Color{0, 1, 0, 1}, 1.f);  // near: its own colour
-  addBox({1.5f, -2.5f, 31}, eng::Color{0, 0, 1, 1}, 5.f);   // half way (front face at 28.5)
+  addBox({1.5f, -2.5f, 31}, eng::Color{0, 0, 1, 1}, 5.f);  // half way (front face at 28.5)
   renderFrame();
   EXPECT_TRUE(near(at(270, 600), 1.f, 0.f, 1.f, 3)) << at(270, 600);
   const eng::Camera* cam = eng::Camera::main();
@@ -124,7 +124,8 @@ TEST_F(SceneRender, LabelIsDrawnWhereItIsPlacedAndNowhereElse) {
     EXPECT_GT(inside, lineH * lineH / 4) << "text missing at " << sx << "," << sy;
     EXPECT_EQ(inside, total) << "text drawn outside its place";
     if (c.align == eng::TextAlign::Left) {
-      EXPECT_EQ(countNear(0, 0, sx - 2, kHeight, 1, 1, 1), 0) << "left-aligned text starts at its origin";
+      EXPECT_EQ(countNear(0, 0, sx - 2, kHeight, 1, 1, 1), 0)
+          << "left-aligned text starts at its origin";
     } else {
       // Centred: about as much ink on each side of the origin.
       const int left = countNear(0, 0, sx, kHeight, 1, 1, 1);

@@ -3,19 +3,18 @@
 // core context (the "#version 330 core" shaders). The outer tests run this program again (under
 // `xvfb-run -a` for the window) with only the child case selected; child cases skip themselves in
 // ordinary runs.
+#include <stb/stb_image.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "backends/backend.h"
 #include "engine/render/demo_scene.h"
 #include "engine/render/screen_capture.h"
 #include "gl_fixture.h"
-
-#include <stb/stb_image.h>
 
 namespace vqtest {
 namespace {
@@ -132,8 +131,7 @@ TEST_F(WindowSmoke, WindowAndHeadlessFramesMatch) {
   if (!haveXvfbRun()) GTEST_SKIP() << "xvfb-run not installed (package xvfb)";
   const std::string png = childPng().string();
   std::filesystem::remove(png);
-  ASSERT_EQ(runChild("xvfb-run -a -s '-screen 0 1280x1024x24' ", kChildEnv, png,
-                     "WindowChild.*"),
+  ASSERT_EQ(runChild("xvfb-run -a -s '-screen 0 1280x1024x24' ", kChildEnv, png, "WindowChild.*"),
             0);
   eng::buildDemoScene(world);
   renderFrame();
