@@ -30,8 +30,8 @@ std::vector<int32_t> Config::AddYear = Config::InitAddYear();
 Enum::ChooseWay Config::InitDefaultWay() {
   // Its own generator, not the game's seeded one: the default way varies from launch to launch.
   std::random_device device;
-  std::seed_seq seq{device(), static_cast<unsigned>(
-                                  std::chrono::steady_clock::now().time_since_epoch().count())};
+  std::seed_seq seq{
+      device(), static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
   std::mt19937 gen(seq);
   std::uniform_int_distribution<int> draw(0, 1);
   return draw(gen) == 0 ? Enum::ChooseWay::Ancient : Enum::ChooseWay::Future;

@@ -15,9 +15,9 @@ int Channel(float c) {
   return static_cast<int>(std::clamp(v, 0L, 255L));
 }
 
-constexpr std::array<const char*, 24> kSuffix = {
-    "",   "K",  "M", "B", "t",  "q",  "Q",  "S",  "O", "n", "d",  "U",
-    "D",  "T",  "Qt", "Qd", "Sd", "St", "N", "v", "c",  "AM", "PM", "Af"};
+constexpr std::array<const char*, 24> kSuffix = {"",   "K",  "M", "B", "t", "q",  "Q",  "S",
+                                                 "O",  "n",  "d", "U", "D", "T",  "Qt", "Qd",
+                                                 "Sd", "St", "N", "v", "c", "AM", "PM", "Af"};
 
 }  // namespace
 

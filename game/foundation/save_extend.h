@@ -44,7 +44,8 @@ class SaveExtend {
   // std::bad_cast.
   template <class T>
   static T Get(const std::string& key, int type) {
-    if (type != kInt && type != kString && type != kFloat) throw std::runtime_error("type not right");
+    if (type != kInt && type != kString && type != kFloat)
+      throw std::runtime_error("type not right");
     auto& prefs = eng::Prefs::get();
     if constexpr (std::is_same_v<T, int>) {
       if (type == kInt) return prefs.getInt(key, 1);

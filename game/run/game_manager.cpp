@@ -15,7 +15,6 @@
 #include "game/world/object_pool.h"
 #include "game/world/scene_manager.h"
 
-
 namespace Velquin::Manager {
 
 using Enum::ChooseWay;
@@ -136,7 +135,8 @@ void GameManager::Restart() {
 }
 
 void GameManager::HapticVibrator(eng::HapticKind kind) {
-  if (Util::Tools::SaveExtend::Get<int>("VibratorEnable", Util::Tools::SaveExtend::kInt) != 1) return;
+  if (Util::Tools::SaveExtend::Get<int>("VibratorEnable", Util::Tools::SaveExtend::kInt) != 1)
+    return;
   Velquin::Haptics::Pulsewright::Trigger(kind);
 }
 

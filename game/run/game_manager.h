@@ -6,11 +6,10 @@
 #pragma once
 
 #include "engine/core/object.h"
+#include "engine/platform/haptics.h"
 #include "game/foundation/callback.h"
 #include "game/foundation/enums.h"
 #include "game/foundation/singleton.h"
-
-#include "engine/platform/haptics.h"
 
 namespace eng {
 class TrackFollower;

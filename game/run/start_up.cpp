@@ -9,7 +9,8 @@
 namespace Velquin::Manager {
 namespace {
 const int kPanelRank = static_cast<int>(
-    std::find(kWakeOrder.begin(), kWakeOrder.end(), std::string_view("FailedPanel")) - kWakeOrder.begin());
+    std::find(kWakeOrder.begin(), kWakeOrder.end(), std::string_view("FailedPanel")) -
+    kWakeOrder.begin());
 }  // namespace
 
 int WakeRank(const eng::Object& o) {

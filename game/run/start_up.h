@@ -15,9 +15,9 @@
 namespace Velquin::Manager {
 
 inline constexpr std::array<std::string_view, 14> kWakeOrder = {
-    "LevelManager",   "ObjectPool",   "EnvironmentManager", "PlayerManager",  "BattleManager",
-    "SceneManager",   "PlayStateManager", "UIManager",      "MainPanel",      "RunningPanel",
-    "GlobalPanel",    "CompletedPanel",   "FailedPanel",    "GameManager"};
+    "LevelManager", "ObjectPool",       "EnvironmentManager", "PlayerManager", "BattleManager",
+    "SceneManager", "PlayStateManager", "UIManager",          "MainPanel",     "RunningPanel",
+    "GlobalPanel",  "CompletedPanel",   "FailedPanel",        "GameManager"};
 
 // Position in kWakeOrder of the object's ranked behaviour, or -1 when it carries none.
 int WakeRank(const eng::Object& o);

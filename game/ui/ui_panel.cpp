@@ -1,9 +1,9 @@
 #include "game/ui/ui_panel.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 #include "game/ui/ui_manager.h"
 

@@ -56,10 +56,12 @@ void SceneManager::CreateScene() {
   const int r = levels->curLevel() % n;
   const int index = r == 0 ? n - 1 : r - 1;
   eng::Object* tpl = levels->Levels.at(static_cast<size_t>(index)).get();
-  if (!tpl) throw std::runtime_error(fmt::format("SceneManager: level template {0} is missing", index));
+  if (!tpl)
+    throw std::runtime_error(fmt::format("SceneManager: level template {0} is missing", index));
 
   // 3.
-  eng::log::info(Util::Tools::Extend::StringColor("当前实际读取关卡" + tpl->name(), eng::Color::red()));
+  eng::log::info(
+      Util::Tools::Extend::StringColor("当前实际读取关卡" + tpl->name(), eng::Color::red()));
 
   // 4. A root at the origin with no rotation.
   eng::Object* level = world.instantiate(*tpl);
@@ -94,9 +96,11 @@ void SceneManager::CreateScene() {
   if (!player) throw std::runtime_error("SceneManager: no active object tagged Player");
   eng::Object* carrier = player->parent();
   eng::TrackFollower* follower = carrier ? carrier->get<eng::TrackFollower>() : nullptr;
-  if (!follower) throw std::runtime_error("SceneManager: the runner's parent has no track follower");
+  if (!follower)
+    throw std::runtime_error("SceneManager: the runner's parent has no track follower");
   eng::TrackSpline* track = level->get<eng::TrackSpline>();
-  if (!track) throw std::runtime_error("SceneManager: level " + tpl->name() + " has no track spline");
+  if (!track)
+    throw std::runtime_error("SceneManager: level " + tpl->name() + " has no track spline");
   follower->setSpline(track);
 }
 
@@ -122,7 +126,8 @@ eng::Object* SceneManager::FindPart(const char* path) const {
 
 void SceneManager::BuildItem(Enum::ChooseWay way) {
   const bool future = way == Enum::ChooseWay::Future;
-  if (LvItems.size() < 2) throw std::runtime_error("SceneManager: LvItems needs two item templates");
+  if (LvItems.size() < 2)
+    throw std::runtime_error("SceneManager: LvItems needs two item templates");
   eng::Object* ancientItem = Need(LvItems[0], "LvItems[0]");
   eng::Object* futureItem = Need(LvItems[1], "LvItems[1]");
   BuildItem(MorePoints_, future ? futureItem : ancientItem);
@@ -180,7 +185,8 @@ void SceneManager::BuildEndPoint(int MoneyNum) {
     }
     eng::Object* tpl = PointObj[t].get();
     eng::Object* marker = pool->CreateGameObject(tpl);
-    if (!marker) throw std::runtime_error("SceneManager: could not make a marker of " + tpl->name());
+    if (!marker)
+      throw std::runtime_error("SceneManager: could not make a marker of " + tpl->name());
     Util::Tools::Extend::SetParent(marker, end);
     const int before = c + i - 2;
     if (before < 0) throw std::out_of_range("SceneManager: the end point has no base marker");
@@ -196,7 +202,8 @@ void SceneManager::BuildEndPoint(int MoneyNum) {
 void SceneManager::ActiveChooseDoor(eng::Object* door) {
   if (door) {
     eng::Object* group = door->parent();
-    if (!group) throw std::runtime_error("SceneManager: gate " + door->name() + " has no gate group");
+    if (!group)
+      throw std::runtime_error("SceneManager: gate " + door->name() + " has no gate group");
     group->setActive(false);
     return;
   }

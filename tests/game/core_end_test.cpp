@@ -80,7 +80,8 @@ TEST_F(CoreEndTest, HitFlyLandsExactlyOnTheMarkerOfTheCoinsWon) {
         },
         [&] { ++landings; });
     EXPECT_EQ(actions, 1);
-    const eng::Vec3 target = end->child(static_cast<size_t>(c.marker))->localPosition() + end->localPosition();
+    const eng::Vec3 target =
+        end->child(static_cast<size_t>(c.marker))->localPosition() + end->localPosition();
     float top = start.y;
     for (int f = 0; f < 294; ++f) {  // 4.9 s
       s->step();
@@ -102,5 +103,6 @@ TEST_F(CoreEndTest, HitFlyWithoutCallbacks) {
   s->scene->HitFly(boss, 10, {}, {});
   s->stepSeconds(5.1f);
   eng::Object* end = s->scene->EndPoint();
-  EXPECT_TRUE(eng::approxEqual(boss->localPosition(), end->child(2)->localPosition() + end->localPosition()));
+  EXPECT_TRUE(eng::approxEqual(boss->localPosition(),
+                               end->child(2)->localPosition() + end->localPosition()));
 }

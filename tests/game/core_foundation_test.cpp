@@ -1,7 +1,6 @@
 // Foundation: tuning tables, enumeration names, the typed preference store and the text helpers.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -32,7 +31,8 @@ class CorePrefsTest : public ::testing::Test {
 }  // namespace
 
 TEST(CoreConfigTest, YearTablesTruncateTowardZero) {
-  // Flooring would give -9 for the first ancient rate and 9 would stay 9: the ancient side shows it.
+  // Flooring would give -9 for the first ancient rate and 9 would stay 9: the ancient side shows
+  // it.
   EXPECT_EQ(Config::SubYear, (std::vector<int32_t>{-8, -60, -172}));
   EXPECT_EQ(Config::AddYear, (std::vector<int32_t>{9, 14, 16}));
   EXPECT_EQ(Config::AncientYear, (std::vector<int32_t>{1600, -1400, -10000}));
@@ -66,10 +66,12 @@ TEST(CoreConfigTest, DefaultWayIsNeverNoneAndTakesBothValues) {
 }
 
 TEST(CoreEnumTest, ValuesPrintAsMemberNames) {
-  const std::pair<PlayState, const char*> cases[] = {
-      {PlayState::Wait, "Wait"},     {PlayState::Walk, "Walk"},
-      {PlayState::Fail, "Fail"},     {PlayState::Battle, "Battle"},
-      {PlayState::AfterBattle, "AfterBattle"}, {PlayState::Win, "Win"}};
+  const std::pair<PlayState, const char*> cases[] = {{PlayState::Wait, "Wait"},
+                                                     {PlayState::Walk, "Walk"},
+                                                     {PlayState::Fail, "Fail"},
+                                                     {PlayState::Battle, "Battle"},
+                                                     {PlayState::AfterBattle, "AfterBattle"},
+                                                     {PlayState::Win, "Win"}};
   for (auto [state, name] : cases) {
     EXPECT_EQ(fmt::format("{0}", state), name);
     std::ostringstream os;
@@ -84,11 +86,24 @@ TEST(CoreEnumTest, ValuesPrintAsMemberNames) {
 
 TEST(CoreExtendTest, ShortNumStrByTable) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},           {"7", "7"},           {"100", "100"},       {"999", "999"},
-      {"1000", "1K"},     {"1001", "1.001K"},   {"1050", "1.05K"},    {"1200", "1.2K"},
-      {"1234", "1.234K"}, {"12300", "12.3K"},   {"12340", "12.34K"},  {"120000", "120K"},
-      {"123456", "123.4K"}, {"1000000", "1M"},  {"1234567", "1.234M"}, {"10500000", "10.5M"},
-      {"1000000000", "1B"}, {"1000000000000000000000000000000000000000000000", "1Qd"}};
+      {"", ""},
+      {"7", "7"},
+      {"100", "100"},
+      {"999", "999"},
+      {"1000", "1K"},
+      {"1001", "1.001K"},
+      {"1050", "1.05K"},
+      {"1200", "1.2K"},
+      {"1234", "1.234K"},
+      {"12300", "12.3K"},
+      {"12340", "12.34K"},
+      {"120000", "120K"},
+      {"123456", "123.4K"},
+      {"1000000", "1M"},
+      {"1234567", "1.234M"},
+      {"10500000", "10.5M"},
+      {"1000000000", "1B"},
+      {"1000000000000000000000000000000000000000000000", "1Qd"}};
   for (auto [in, out] : cases) EXPECT_EQ(Extend::ShortNumStr(in), out) << in;
   // Group 23 is the last named one; beyond it every group reads "E".
   EXPECT_EQ(Extend::ShortNumStr("1" + std::string(69, '0')), "1Af");

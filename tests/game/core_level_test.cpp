@@ -1,8 +1,7 @@
 // The level builder and level progression: template cycling, the rows, doors and bosses of a way,
 // the coin markers, the coin questions, the gate groups, and rebuilding on completion.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -59,7 +58,8 @@ class CoreLevelTest : public gametest::SceneTest {
     EXPECT_EQ(sm->FutureBoss()->activeSelf(), future);
     EXPECT_EQ(sm->AncientBoss()->activeSelf(), !future);
     ASSERT_NE(s->battle->emenyBehaviour(), nullptr);
-    EXPECT_EQ(&s->battle->emenyBehaviour()->object(), future ? sm->FutureBoss() : sm->AncientBoss());
+    EXPECT_EQ(&s->battle->emenyBehaviour()->object(),
+              future ? sm->FutureBoss() : sm->AncientBoss());
   }
 };
 
@@ -125,7 +125,8 @@ TEST_F(CoreLevelTest, ARebuildTargetsTheNewLevelsBoss) {
   EXPECT_NE(boss->parent()->parent(), oldLevel);
   EXPECT_EQ(boss->parent()->parent(), s->scene->scene());
   s->step();
-  EXPECT_EQ(s->battle->emenyBehaviour(), s->scene->AncientBoss()->get<Velquin::Behaviour::EmenyBehaviour>());
+  EXPECT_EQ(s->battle->emenyBehaviour(),
+            s->scene->AncientBoss()->get<Velquin::Behaviour::EmenyBehaviour>());
 }
 
 TEST_F(CoreLevelTest, CompletionRebuildsAndDeactivatesThePool) {
@@ -215,7 +216,7 @@ TEST_F(CoreLevelTest, TheLevelBuildLaysTenMarkersWhateverTheTotal) {
 
 TEST_F(CoreLevelTest, RealCoinIsAMultipleOfSpaceButNeverBelowOne) {
   makeScene();
-  const std::tuple<int, int, int> cases[] = {{5, 0, 1},  {5, 4, 1},  {5, 5, 5},  {5, 49, 45},
+  const std::tuple<int, int, int> cases[] = {{5, 0, 1},   {5, 4, 1}, {5, 5, 5},   {5, 49, 45},
                                              {5, 50, 50}, {7, 6, 1}, {7, 50, 49}, {1, 3, 3}};
   for (auto [space, hit, real] : cases) {
     s->scene->Space = space;

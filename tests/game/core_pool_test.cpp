@@ -73,8 +73,11 @@ TEST_F(CorePoolTest, ReturnedObjectsHangUnderOneHolderPerGroup) {
 }
 
 TEST_F(CorePoolTest, GroupKeyIsTheNameBeforeTheFirstParenthesis) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Coin(copy)", "Coin"}, {"Coin", "Coin"}, {"Coin(copy)(copy)", "Coin"}, {"(x)", ""}, {"", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"Coin(copy)", "Coin"},
+                                                       {"Coin", "Coin"},
+                                                       {"Coin(copy)(copy)", "Coin"},
+                                                       {"(x)", ""},
+                                                       {"", ""}};
   for (auto [name, key] : cases) EXPECT_EQ(ObjectPool::GroupKey(name), key) << name;
   // An object that was not made by the pool but carries the clone suffix joins the group too.
   eng::Object* stray = world.instantiate(*tpl);

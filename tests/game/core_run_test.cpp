@@ -70,8 +70,8 @@ TEST_F(CoreRunTest, StartPutsTheRunInWalk) {
 TEST_F(CoreRunTest, EverySwitchLogsOnceAlsoToTheSameState) {
   makeScene();
   logs.clear();
-  const PlayState seq[] = {PlayState::Walk, PlayState::Walk, PlayState::Battle,
-                           PlayState::AfterBattle, PlayState::Win, PlayState::Wait};
+  const PlayState seq[] = {PlayState::Walk,        PlayState::Walk, PlayState::Battle,
+                           PlayState::AfterBattle, PlayState::Win,  PlayState::Wait};
   for (PlayState st : seq) s->states->Switch(st);
   EXPECT_EQ(logs.count("切换游戏状态"), 6);
   EXPECT_EQ(logs.count("<color=#FFEB04>切换游戏状态Walk</color>"), 2);
@@ -176,10 +176,11 @@ TEST_F(CoreRunTest, TheEndOfTheTrackDecidesBetweenFailAndBattle) {
     int progress;
     PlayState expected;
   };
-  const Case cases[] = {{"GateFuture", 0, PlayState::Fail},    {"GateAncient", 0, PlayState::Fail},
-                        {"GateFuture", -20, PlayState::Fail},  {"GateAncient", 20, PlayState::Fail},
-                        {"GateFuture", 20, PlayState::Battle}, {"GateAncient", -20, PlayState::Battle},
-                        {nullptr, 0, PlayState::Battle}};
+  const Case cases[] = {
+      {"GateFuture", 0, PlayState::Fail},    {"GateAncient", 0, PlayState::Fail},
+      {"GateFuture", -20, PlayState::Fail},  {"GateAncient", 20, PlayState::Fail},
+      {"GateFuture", 20, PlayState::Battle}, {"GateAncient", -20, PlayState::Battle},
+      {nullptr, 0, PlayState::Battle}};
   for (const Case& c : cases) {
     start();
     if (c.gate) touch(gate(0, c.gate));

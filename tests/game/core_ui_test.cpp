@@ -1,10 +1,9 @@
 // The panel manager and panel base: registration, the switch routine's timing, notifications,
 // refreshes and the world-to-canvas mapping.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -101,7 +100,7 @@ TEST_F(CoreUITest, RequestsReachTheRegisteredPanelOnly) {
 
   int called = 0;
   ui->Notify(UIState::Main, [&] { ++called; });
-  ui->Notify(UIState::Global, {});  // an empty callback is never called
+  ui->Notify(UIState::Global, {});                 // an empty callback is never called
   ui->Notify(UIState::Failed, [&] { ++called; });  // no handler: nothing happens
   EXPECT_EQ(called, 1);
   EXPECT_EQ(main->notifications, 1);
@@ -158,14 +157,14 @@ TEST_F(CoreUITest, WorldToUGUIMapsTheScreenOntoTheCanvas) {
     rect->setSize({1080.f, 1920.f});
     UIManager* ui = UIManager::Instance();
     const eng::Vec2 size = rect->size();
-    const std::pair<eng::Vec2, eng::Vec2> corners[] = {
-        {{0.5f, 0.5f}, {0.f, 0.f}},
-        {{0.f, 0.f}, {-size.x / 2, -size.y / 2}},
-        {{1.f, 1.f}, {size.x / 2, size.y / 2}},
-        {{1.f, 0.f}, {size.x / 2, -size.y / 2}}};
+    const std::pair<eng::Vec2, eng::Vec2> corners[] = {{{0.5f, 0.5f}, {0.f, 0.f}},
+                                                       {{0.f, 0.f}, {-size.x / 2, -size.y / 2}},
+                                                       {{1.f, 1.f}, {size.x / 2, size.y / 2}},
+                                                       {{1.f, 0.f}, {size.x / 2, -size.y / 2}}};
     for (auto [screenFraction, expected] : corners) {
-      const eng::Vec3 world = camera->screenToWorldPoint(
-          {screenFraction.x * static_cast<float>(c.w), screenFraction.y * static_cast<float>(c.h), 10.f});
+      const eng::Vec3 world =
+          camera->screenToWorldPoint({screenFraction.x * static_cast<float>(c.w),
+                                      screenFraction.y * static_cast<float>(c.h), 10.f});
       const eng::Vec2 got = ui->WorldToUGUI(world);
       EXPECT_NEAR(got.x, expected.x, 0.05f) << c.w << "x" << c.h;
       EXPECT_NEAR(got.y, expected.y, 0.05f) << c.w << "x" << c.h;
@@ -189,7 +188,8 @@ TEST_F(CoreUISceneTest, TheRunsPanelCycle) {
   s->step();
   EXPECT_EQ(shown(), (std::vector<bool>{false, true, true, false, false}));
   s->step();  // the in-run display's first frame adds its handler
-  s->game->TriggerItem(Velquin::Enum::ItemType::Trap, 0, s->scene->MorePoints()[1]->child(0), false);
+  s->game->TriggerItem(Velquin::Enum::ItemType::Trap, 0, s->scene->MorePoints()[1]->child(0),
+                       false);
   EXPECT_EQ(s->ui->curState, UIState::Failed);
   s->step();
   EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, false, true}));

@@ -181,7 +181,8 @@ void TestScene::makeRunner() {
     models[static_cast<size_t>(i)] = m;
   }
   for (int i = 0; i < 4; ++i) {
-    weapons[static_cast<size_t>(i)] = Child(world, runnerModelRoot, ("Weapon" + std::to_string(i)).c_str());
+    weapons[static_cast<size_t>(i)] =
+        Child(world, runnerModelRoot, ("Weapon" + std::to_string(i)).c_str());
   }
   eng::Object* itemFx = Child(world, runner, "ItemFX");
   auto* itemEffect = itemFx->add<eng::ParticleEffect>();
@@ -297,7 +298,8 @@ eng::Object* TestScene::makeBoss(eng::Object* end, const char* name, float x) {
 
 eng::Object* TestScene::makeLevelTemplate(int number) {
   eng::Object* t = world.createTemplate("Level" + std::to_string(number));
-  t->add<eng::TrackSpline>(std::vector<eng::Vec3>{{0.f, 0.f, 0.f}, {0.f, 0.f, 30.f}, {0.f, 0.f, 60.f}});
+  t->add<eng::TrackSpline>(
+      std::vector<eng::Vec3>{{0.f, 0.f, 0.f}, {0.f, 0.f, 30.f}, {0.f, 0.f, 60.f}});
 
   eng::Object* rows = Child(world, t, "Item");
   for (auto [name, x] : {std::pair{"More", -1.f}, std::pair{"Less", 1.f}}) {

@@ -87,10 +87,10 @@ class RecordingPanel : public Velquin::UI::UIPanel {
 class TestScene;
 
 struct TestSceneOptions {
-  int levels = 3;          // level templates "Level1".."LevelN"
-  int plainPoints = 3;     // item points directly under each row
-  bool groups = true;      // plus one group of two points at the end of each row
-  int itemPoint = 10;      // points of each item template
+  int levels = 3;       // level templates "Level1".."LevelN"
+  int plainPoints = 3;  // item points directly under each row
+  bool groups = true;   // plus one group of two points at the end of each row
+  int itemPoint = 10;   // points of each item template
   // Seeded random source and memory preference store are set by the fixture, not here.
   std::function<void(eng::Object* panel, Velquin::Enum::UIState key)> attachPanel;
   std::function<void(TestScene&)> beforeWake;
@@ -111,13 +111,13 @@ class TestScene {
   TestSceneOptions options;
 
   // ---- the scene ----------------------------------------------------------------------------
-  eng::Object* follow = nullptr;   // "Follow": carries the track follower
-  eng::Object* runner = nullptr;   // tag "Player", child of follow
+  eng::Object* follow = nullptr;           // "Follow": carries the track follower
+  eng::Object* runner = nullptr;           // tag "Player", child of follow
   eng::Object* runnerModelRoot = nullptr;  // the runner's first child (stage models inside)
   std::array<eng::Object*, 7> models{};
   std::array<eng::Object*, 4> weapons{};
-  eng::Object* camera = nullptr;   // tag "MainCamera"
-  eng::Object* canvas = nullptr;   // "Canvas"
+  eng::Object* camera = nullptr;  // tag "MainCamera"
+  eng::Object* canvas = nullptr;  // "Canvas"
   // Panel objects in UIState order: "MainPanel", "RunningPanel", "GlobalPanel",
   // "CompletedPanel", "FailedPanel".
   std::array<eng::Object*, 5> panels{};
