@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/platform/prefs.h"
+#include "engine/platform/resources.h"
 #include "engine/platform/screen.h"
 #include "game/foundation/config.h"
 #include "game/foundation/extend.h"
@@ -184,4 +185,13 @@ TEST_F(CorePrefsTest, SavingAnUnsupportedTypeLogsAndStoresNothing) {
   EXPECT_EQ(logs.count("type not right"), 2);
   EXPECT_EQ(logs.count(eng::LogLevel::Error), 2);
   EXPECT_TRUE(eng::Prefs::get().values().empty());
+}
+
+TEST(CoreExtendTest, LoadGivesTheResourceNoneOrAnInvalidCast) {
+  eng::resources::add("tests/answer", 42);
+  EXPECT_EQ(Extend::Load<int>("tests/answer"), 42);
+  EXPECT_EQ(Extend::Load<int>("tests/nothing"), 0);
+  EXPECT_EQ(Extend::Load<std::shared_ptr<int>>("tests/nothing"), nullptr);
+  EXPECT_THROW(Extend::Load<std::string>("tests/answer"), std::bad_any_cast);
+  eng::resources::remove("tests/answer");
 }
