@@ -395,10 +395,30 @@ struct Renderer::Impl {
     glDepthMask(GL_TRUE);
   }
 
+  // Lowest NDC y at which some pixel looks above the horizon (-1 when the whole screen may). The
+  // view ray's height is affine in NDC on the far plane, so two screen edges settle it.
+  static float horizonNdc(const Mat4& inv, const Vec3& camPos) {
+    const auto rayY = [&](float x, float y) {
+      const Vec4 h = inv * Vec4(x, y, 1.f, 1.f);
+      return h.y / h.w - camPos.y;
+    };
+    float lowest = 1.f;
+    for (float x : {-1.f, 1.f}) {
+      const float bottom = rayY(x, -1.f), top = rayY(x, 1.f);
+      if (bottom >= 0.f) return -1.f;  // looking up at this edge: sky from the bottom
+      if (top <= 0.f) continue;        // this edge sees no sky
+      lowest = std::min(lowest, -1.f + 2.f * (-bottom / (top - bottom)));
+    }
+    // A little margin below the line keeps the band's edge free of cleared pixels.
+    return std::max(-1.f, lowest - 0.02f);
+  }
+
   void drawSky(const Material* sky, const Mat4& viewProj, const Vec3& camPos) {
     if (!sky) return;
-    skyProgram.use();
     const Mat4 inv = glm::inverse(viewProj);
+    const float fromY = horizonNdc(inv, camPos);
+    if (fromY >= 1.f) return;  // looking down: the horizon is above the screen
+    skyProgram.use();
     glUniformMatrix4fv(skyProgram.uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniform3fv(skyProgram.uniform("uCamPos"), 1, glm::value_ptr(camPos));
     glUniform4fv(skyProgram.uniform("uSkyColor"), 1, &sky->colorAt(0).r);
@@ -409,7 +429,8 @@ struct Renderer::Impl {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUniform2f(skyProgram.uniform("uGrid"), float(shaders::kSkyColumns), float(shaders::kSkyRows));
+    glUniform3f(skyProgram.uniform("uGrid"), float(shaders::kSkyColumns), float(shaders::kSkyRows),
+                fromY);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 6 * shaders::kSkyColumns * shaders::kSkyRows);
     ++stats.drawCalls;
@@ -624,11 +645,12 @@ void Renderer::render(World& world, int width, int height) {
       settings && settings->skybox && settings->skybox->kind() == MaterialKind::Sky
           ? settings->skybox.get()
           : nullptr;
-  const Color clear = camera ? camera->background : Color{0, 0, 0, 1};
+  // Under a sky the clear colour is its equator colour: what the sky shows at and below the
+  // horizon, so the sky itself is drawn only above it.
+  const Color clear = sky ? sky->colorAt(1) : camera ? camera->background : Color{0, 0, 0, 1};
   glDepthMask(GL_TRUE);
   glClearColor(clear.r, clear.g, clear.b, 1.f);
-  // With a sky every pixel is drawn over (geometry or sky), so the colour needs no clear.
-  glClear((sky && camera ? 0u : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   if (camera && camera->owner()) {
     const Object& camObj = camera->object();

@@ -86,8 +86,9 @@ void main() {
 }
 )";
 
-// Sky: a grid of kSkyColumns x kSkyRows cells over the whole screen at the far plane, behind
-// everything drawn before, with its colour worked out per vertex (the gradient is smooth, and a
+// Sky: a grid of kSkyColumns x kSkyRows cells from the horizon up to the top of the screen at the
+// far plane, behind everything drawn before (below the horizon the sky is the equator colour the
+// frame was cleared to), with its colour worked out per vertex (the gradient is smooth, and a
 // fragment stage that only passes a colour on is the cheapest there is). Vertices come from
 // gl_VertexID: six per cell.
 inline constexpr int kSkyColumns = 4;
@@ -98,7 +99,7 @@ uniform vec3 uCamPos;
 uniform vec4 uSkyColor;
 uniform vec4 uEquatorColor;
 uniform float uEquatorHeight;
-uniform vec2 uGrid;  // columns, rows
+uniform vec3 uGrid;  // columns, rows, lowest NDC y the grid starts at (the rest is cleared)
 out vec3 vColor;
 void main() {
   int cell = gl_VertexID / 6;
@@ -108,7 +109,8 @@ void main() {
                          vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
   float cols = uGrid.x;
   vec2 cellXY = vec2(mod(float(cell), cols), floor(float(cell) / cols));
-  vec2 p = (cellXY + offs[corner]) / uGrid * 2.0 - 1.0;
+  vec2 f = (cellXY + offs[corner]) / uGrid.xy;
+  vec2 p = vec2(f.x * 2.0 - 1.0, mix(uGrid.z, 1.0, f.y));
   vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
   vec3 dir = normalize(far.xyz / far.w - uCamPos);
   // 0 on the horizon and below, 1 at _EquatorHeight above it and higher.

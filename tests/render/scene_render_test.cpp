@@ -69,6 +69,28 @@ TEST_F(SceneRender, SkyIsSkyColourAtTheTopAndEquatorColourAtTheHorizonAndBelow) 
   EXPECT_GT(renderer().stats().drawCalls, 0);
 }
 
+TEST_F(SceneRender, SkyFollowsTheCameraLookingUpOrDown) {
+  eng::Camera* cam = addCamera();
+  auto& rs = world.service<eng::RenderSettings>();
+  rs.skybox = eng::Material::create("Sky", eng::MaterialKind::Sky);
+  rs.skybox->setColor("_SkyColor", eng::Color{0.1f, 0.2f, 0.9f, 1});
+  rs.skybox->setColor("_EquatorColor", eng::Color{0.9f, 0.8f, 0.2f, 1});
+  rs.skybox->setFloat("_EquatorHeight", 0.3f);
+  // Looking 40 degrees up: even the bottom row is 10 degrees above the horizon, part way (sin 10
+  // = 0.17 of the 0.3 band) from the equator colour to the sky colour.
+  cam->object().setEulerAngles(eng::Vec3(-40.f, 0.f, 0.f));
+  renderFrame();
+  const Rgba bottom = at(270, 2);
+  EXPECT_GT(bottom.b, 0.2 * 255 + 60) << bottom;
+  EXPECT_LT(bottom.b, 0.9 * 255 - 30) << bottom;
+  EXPECT_TRUE(near(at(270, kHeight - 2), 0.1f, 0.2f, 0.9f)) << at(270, kHeight - 2);
+  // Looking 60 degrees down: the whole screen is below the horizon.
+  cam->object().setEulerAngles(eng::Vec3(60.f, 0.f, 0.f));
+  renderFrame();
+  EXPECT_TRUE(near(at(270, kHeight - 2), 0.9f, 0.8f, 0.2f)) << at(270, kHeight - 2);
+  EXPECT_TRUE(near(at(10, 10), 0.9f, 0.8f, 0.2f)) << at(10, 10);
+}
+
 TEST_F(SceneRender, GeometryBeyondTheFogEndTakesTheFogColourAndNearGeometryKeepsItsOwn) {
   addCamera();
   auto& rs = world.service<eng::RenderSettings>();
