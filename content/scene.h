@@ -38,6 +38,10 @@ struct Scene {
   eng::Object* canvas = nullptr;
 };
 
+// Points the resource loading at the content folder when `probe` cannot be read where it points
+// now: $VELQUIN_CONTENT if set (kept as it is), else ./content, else the folder of this build.
+void useContentFolder(const std::string& probe = kGameFile);
+
 // Builds and wakes the scene; nullopt with `error` when it cannot stand.
 std::optional<Scene> buildScene(eng::World& world, std::string& error,
                                 const SceneOptions& options = {});

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A copy of the content folder to damage; the resource root points at it for the test's life.
 class ContentCopy {
  public:
-  ContentCopy() : original_(eng::resources::root()) {
+  ContentCopy() : original_((content::useContentFolder(), eng::resources::root())) {
     dir_ = fs::temp_directory_path() / ("velquin-content-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::copy(original_, dir_, fs::copy_options::recursive);
@@ -56,6 +56,7 @@ struct Fresh {
 };
 
 TEST(LevelFiles, EveryShippedLevelIsUsableAndTakes25To40SecondsAtSpeed3) {
+  content::useContentFolder();
   std::string err;
   auto game = content::loadGame(content::kGameFile, err);
   ASSERT_TRUE(game) << err;
