@@ -298,7 +298,9 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
   if (shots.enabled()) {
     std::string list;
     for (const auto& n : shots.written()) list += (list.empty() ? "" : ", ") + n;
-    std::printf("velquin: screenshots in %s (%s)\n", shots.dir().c_str(),
+    std::error_code ec;
+    const std::string where = std::filesystem::absolute(shots.dir(), ec).string();
+    std::printf("velquin: screenshots in %s (%s)\n", ec ? shots.dir().c_str() : where.c_str(),
                 list.empty() ? "none written" : list.c_str());
   }
   const int coins = prefs.getInt("VLQCoin", 0);

@@ -25,7 +25,17 @@ std::string usage() {
   return "usage: velquin [--window | --headless] [--frames N] [--size WxH] [--screenshot PATH]\n"
          "               [--autoplay] [--levels N] [--way future|ancient|random] [--lose]\n"
          "               [--seed S] [--screenshots DIR] [--prefs FILE]\n"
-         "               [--record FILE] [--replay FILE]\n";
+         "               [--record FILE] [--replay FILE]\n"
+         "  (no flags)      a window where there is a display; otherwise one level headless with\n"
+         "                  the automatic player, screenshots into ./screenshots\n"
+         "  --autoplay      the automatic player plays --levels levels (default 1), taking the\n"
+         "                  --way asked (random: drawn per run); --lose loses each level's first\n"
+         "                  run (a trap or the wrong sign), retries and wins it\n"
+         "  --seed S        the random source's seed (a seeded run is reproducible)\n"
+         "  --screenshots   title, mid-run, battle and completed pictures of the first level\n"
+         "  --record FILE   every input event as frame-stamped lines (the seed in the first)\n"
+         "  --replay FILE   plays a recording back headless, to the same log and saved values\n"
+         "  --prefs FILE    the preference file (default $VELQUIN_PREFS or the user's data folder)\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
