@@ -199,3 +199,23 @@ TEST(EndDoorTest, BattleStanceShowsTheStagesWeaponAndRaisesTheAttackOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CoinRuleTest, ACoinTotalOutsideTheDesignDoesNotDivideByZero) {
+  // With more coins than progress points (or none) the points per coin would be 0.
+  for (int total : {0, 200}) {
+    PlayScene s;
+    M::SceneManager::Instance()->EndTotalCoin = total;
+    s.start();
+    s.setProgress(60);
+    s.frame();
+    s.reachEnd();
+    s.fight();
+    ASSERT_EQ(s.state(), PlayState::AfterBattle) << total;
+    EXPECT_EQ(M::BattleManager::Instance()->HitCoin, 60) << total;  // one point per coin
+    EXPECT_TRUE(s.waitFor(PlayState::Win, 400)) << total;           // lands on the last marker
+  }
+}
+
+}  // namespace
