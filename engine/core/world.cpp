@@ -209,6 +209,11 @@ Object* World::findByName(std::string_view name) const {
   return nullptr;
 }
 
+void World::markTemplate(Object* o, bool tmpl) {
+  o->template_ = tmpl;
+  for (Object* c : o->children_) markTemplate(c, tmpl);
+}
+
 void World::onTagChanged(Object* o, const std::string& oldTag) {
   if (!oldTag.empty()) {
     auto& v = tagged_[oldTag];
@@ -224,13 +229,7 @@ void World::onReparented(Object* o, Object* oldParent) {
   }
   if (o->parent_) {
     const bool tmpl = o->parent_->template_;
-    std::vector<Object*> stack{o};
-    while (!stack.empty()) {
-      Object* x = stack.back();
-      stack.pop_back();
-      x->template_ = tmpl;
-      for (Object* c : x->children_) stack.push_back(c);
-    }
+    if (o->template_ != tmpl) markTemplate(o, tmpl);  // recursion, no allocation
   } else if (o->template_) {
     templates_.push_back(o);
   } else {

@@ -151,6 +151,7 @@ class World {
   };
 
   Object* allocate(std::string name);
+  static void markTemplate(Object* o, bool tmpl);
   void copyTree(const Object& src, Object* dstParent, RefRemap& remap, std::vector<Object*>& made,
                 bool isRoot);
   void runStarts();
