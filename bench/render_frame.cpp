@@ -72,8 +72,9 @@ void BM_RunningScene(benchmark::State& state) {
   desc.water = parts & 2;
   desc.items = (parts & 4) ? 60 : 0;
   desc.labels = parts & 8;
+  desc.interface = parts & 16;
   eng::DemoScene scene = eng::buildDemoScene(world, desc);
-  r->setOverlayVisible(parts & 16);
+  r->setOverlayVisible(parts & 16);  // the frame-time overlay too: more interface text
   // Warm up: meshes uploaded, buffers grown to their steady size.
   for (int i = 0; i < 30; ++i) {
     world.step(1.f / 60.f);

@@ -9,8 +9,52 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/sprite.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
 
 namespace eng {
+
+namespace {
+
+Object* element(World& world, const char* name, Object* parent, Vec2 anchor, Vec2 position,
+                Vec2 size) {
+  Object* o = world.create(name, parent);
+  auto* r = o->add<UIRect>();
+  r->setAnchors(anchor, anchor);
+  r->setSizeDelta(size);
+  r->setAnchoredPosition(position);
+  return o;
+}
+
+void buildInterface(World& world) {
+  Object* canvas = world.create("Canvas");
+  canvas->add<Canvas>();
+  auto* level = element(world, "LevelTxt", canvas, {0.5f, 1.f}, {0.f, -160.f}, {600.f, 120.f})
+                    ->add<Text>("Level 3");
+  level->fontSize = 90.f;
+  level->setOutlineWidth(0.3f);
+  Object* bar = element(world, "ProgressImage", canvas, {0.5f, 0.5f}, {0.f, 420.f}, {500.f, 50.f});
+  bar->add<Image>(Sprite::rounded("BarBack", 100, 20, Color{0.f, 0.f, 0.f, 0.5f}, 10.f));
+  Object* fill = element(world, "Progress", bar, {0.5f, 0.5f}, {0.f, 0.f}, {480.f, 34.f});
+  auto* fillImage =
+      fill->add<Image>(Sprite::rounded("BarFill", 96, 14, Color{0.3f, 0.8f, 1.f, 1}, 7.f));
+  fillImage->fill = ImageFill::Horizontal;
+  fillImage->setFillAmount(0.6f);
+  auto* year =
+      element(world, "Year", bar, {0.5f, 0.5f}, {0.f, 70.f}, {400.f, 80.f})->add<Text>("AGE:2021");
+  year->fontSize = 56.f;
+  year->setOutlineWidth(0.25f);
+  Object* coins = element(world, "CoinBg", canvas, {1.f, 1.f}, {-190.f, -80.f}, {300.f, 90.f});
+  coins->add<Image>(Sprite::rounded("Pill", 120, 36, Color{0.1f, 0.12f, 0.2f, 0.8f}, 18.f));
+  element(world, "Value", coins, {0.5f, 0.5f}, {30.f, 0.f}, {200.f, 80.f})
+      ->add<Text>("1250")
+      ->fontSize = 60.f;
+}
+
+}  // namespace
 
 DemoScene buildDemoScene(World& world, const DemoSceneDesc& desc) {
   DemoScene scene;
@@ -91,6 +135,7 @@ DemoScene buildDemoScene(World& world, const DemoSceneDesc& desc) {
   auto* cam = scene.camera->add<Camera>();
   cam->fieldOfView = 60.f;
   cam->farPlane = 400.f;
+  if (desc.interface) buildInterface(world);
   return scene;
 }
 

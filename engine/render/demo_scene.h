@@ -13,6 +13,7 @@ struct DemoSceneDesc {
   bool labels = true;
   bool sky = true;
   bool water = true;
+  bool interface = true;  // a canvas with a level label, a year label, a progress bar, a coin pill
 };
 
 struct DemoScene {
