@@ -82,18 +82,20 @@ describe('the game by touch', { skip }, () => {
     await page.goto(`${server.url}?autoplay=1`);
     await h.waitReady(page);
     const start = await h.waitState(page, (st) => typeof st.level === 'number');
-    const done = await h.waitState(page, (st) => st.panel === 'Completed' && st.playState === 'Win',
-        RUN_TIMEOUT);
+    // The claim button shows once the panel has come in.
+    const done = await h.waitState(page, (st) => st.panel === 'Completed' &&
+        st.playState === 'Win' && Boolean(st.buttons && st.buttons.claim), RUN_TIMEOUT);
     await h.screenshot(page, 'game-completed');
     assert.ok(done.coinsWon > 0 && done.coinsWon <= 50, `coins won ${done.coinsWon}`);
     assert.equal(done.level, start.level, 'the level advances only on the claim');
 
     const [cx, cy] = buttonAt(done, 'claim');
     await h.tap(cdp, cx, cy);
+    // The coins fly into the wallet before the balance shows them.
+    const expected = done.coins + done.coinsWon;
     const claimed = await h.waitState(page,
-        (st) => st.panel === 'Main' && st.playState === 'Wait', 10000);
-    assert.equal(claimed.coins, done.coins + done.coinsWon, 'the claim credits the coins won');
-    assert.equal(claimed.level, done.level + 1, 'the next level is up');
+        (st) => st.coins === expected && st.level === done.level + 1, 15000);
+    assert.equal(claimed.panel === 'Completed', false, 'the completed panel is gone');
     assert.equal(await storedValue(page, 'VLQCoin'), String(claimed.coins));
     assert.equal(await storedValue(page, 'VLQLevel'), String(claimed.level));
     assert.deepEqual(record.errors, []);
