@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+// clang-format would split JS operators such as === inside the EM_JS bodies.
+// clang-format off
 // Each JS function guards itself: private-mode storage throws, desktop browsers lack vibrate.
 EM_JS(int, vq_storage_set, (const char* key, const char* value), {
   try {
@@ -17,7 +19,7 @@ EM_JS(int, vq_storage_set, (const char* key, const char* value), {
 EM_JS(char*, vq_storage_get, (const char* key), {
   try {
     var v = window.localStorage.getItem("velquin." + UTF8ToString(key));
-    if (v == = null) return 0;
+    if (v === null) return 0;
     var n = lengthBytesUTF8(v) + 1;
     var p = _malloc(n);
     stringToUTF8(v, p, n);
@@ -38,23 +40,25 @@ EM_JS(int, vq_storage_remove, (const char* key), {
 
 EM_JS(int, vq_vibrate, (int ms), {
   try {
-    if (typeof navigator == = "undefined" || !navigator.vibrate) return 0;
+    if (typeof navigator === "undefined" || !navigator.vibrate) return 0;
     return navigator.vibrate(ms) ? 1 : 0;
   } catch (e) {
     return 0;
   }
 });
 
-EM_JS(int, vq_page_hidden, (),
-      { return (typeof document != = "undefined" && document.hidden) ? 1 : 0; });
+EM_JS(int, vq_page_hidden, (), {
+  return (typeof document !== "undefined" && document.hidden) ? 1 : 0;
+});
 
 EM_JS(char*, vq_user_agent, (), {
-  var v = (typeof navigator != = "undefined" && navigator.userAgent) ? navigator.userAgent : "";
+  var v = (typeof navigator !== "undefined" && navigator.userAgent) ? navigator.userAgent : "";
   var n = lengthBytesUTF8(v) + 1;
   var p = _malloc(n);
   stringToUTF8(v, p, n);
   return p;
 });
+// clang-format on
 
 namespace eng::backend::web {
 
