@@ -13,6 +13,9 @@
 #ifdef VELQUIN_HAVE_RENDER
 #include "app/render_app.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "app/web_session.h"
+#endif
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -39,6 +42,9 @@ int runWindow(const app::Options& o, bool headless) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;
   }
+#ifdef __EMSCRIPTEN__
+  app::startWebSession(world, o);  // the page's state hook and ?autoplay=1
+#endif
   app::RenderRun run;
   run.headless = headless;
   run.frames = o.frames;
