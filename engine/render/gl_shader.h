@@ -16,12 +16,27 @@ class GlProgram {
   // Compiles and links; false after logging the compiler's message with `name`.
   bool compile(const char* name, const char* vertexBody, const char* fragmentBody, bool es);
   GLuint id() const { return program_; }
-  // Location of a uniform, -1 when the program lacks it (GL then ignores the set).
-  GLint uniform(const char* name) const { return glGetUniformLocation(program_, name); }
+  // Location of a uniform, -1 when the program lacks it (GL then ignores the set). Locations are
+  // remembered by the name's address (the renderer passes string literals), so the per-frame
+  // look-ups cost no driver call.
+  GLint uniform(const char* name) const {
+    for (int i = 0; i < cached_; ++i)
+      if (cache_[i].name == name) return cache_[i].location;
+    const GLint location = glGetUniformLocation(program_, name);
+    if (cached_ < kCacheSize) cache_[cached_++] = {name, location};
+    return location;
+  }
   void use() const { glUseProgram(program_); }
 
  private:
+  static constexpr int kCacheSize = 24;
+  struct CachedUniform {
+    const char* name;
+    GLint location;
+  };
   GLuint program_ = 0;
+  mutable CachedUniform cache_[kCacheSize] = {};
+  mutable int cached_ = 0;
 };
 
 }  // namespace eng::render
