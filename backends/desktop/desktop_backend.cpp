@@ -56,6 +56,11 @@ class DesktopBackend final : public Backend {
       return false;
     }
     initialised_ = true;
+    // Frames are drawn in our own framebuffer and copied over: the window's needs no depth,
+    // stencil or multisampling (a multisampled target could not take the copy).
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
@@ -65,6 +70,9 @@ class DesktopBackend final : public Backend {
     es_ = window_ != nullptr;
     if (!window_) {
       glfwDefaultWindowHints();
+      glfwWindowHint(GLFW_DEPTH_BITS, 0);
+      glfwWindowHint(GLFW_STENCIL_BITS, 0);
+      glfwWindowHint(GLFW_SAMPLES, 0);
       glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
       glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
       glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

@@ -59,6 +59,11 @@ class WebBackend final : public Backend {
       return false;
     }
     initialised_ = true;
+    // Frames are drawn in our own framebuffer and copied over: the window's needs no depth,
+    // stencil or multisampling (a multisampled target could not take the copy).
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);

@@ -709,6 +709,14 @@ void Renderer::presentToScreen(int width, int height) {
 void Renderer::finish() { glFinish(); }
 
 void Renderer::readPixels(std::vector<uint8_t>& out) const { impl_->target.read(out); }
+
+void Renderer::readScreen(std::vector<uint8_t>& out, int width, int height) const {
+  out.resize(size_t(width) * size_t(height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+}
 int Renderer::width() const { return impl_->target.width(); }
 int Renderer::height() const { return impl_->target.height(); }
 const FrameStats& Renderer::stats() const { return impl_->stats; }

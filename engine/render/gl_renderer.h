@@ -47,6 +47,8 @@ class Renderer {
   void finish();
   // The last frame's pixels, bottom row first, RGBA8.
   void readPixels(std::vector<uint8_t>& out) const;
+  // What the window's back buffer holds (after presentToScreen, before the swap), same layout.
+  void readScreen(std::vector<uint8_t>& out, int width, int height) const;
   int width() const;
   int height() const;
 

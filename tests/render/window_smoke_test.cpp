@@ -49,6 +49,19 @@ TEST(WindowChild, DrawsTheDemoFrameInAWindowAndPresentsIt) {
   world.service<eng::ScreenCapture>().capture(out);
   renderer.render(world, kWidth, kHeight);
   renderer.presentToScreen(kWidth, kHeight);
+  // The window shows the frame: its back buffer holds what our framebuffer holds.
+  std::vector<uint8_t> frame, screen;
+  renderer.readPixels(frame);
+  renderer.readScreen(screen, kWidth, kHeight);
+  ASSERT_EQ(frame.size(), screen.size());
+  int differing = 0;
+  for (size_t i = 0; i < frame.size(); i += 4)
+    for (size_t k = 0; k < 3; ++k)
+      if (std::abs(int(frame[i + k]) - int(screen[i + k])) > 2) {
+        ++differing;
+        break;
+      }
+  EXPECT_LE(differing, kWidth * kHeight / 1000) << "the window's picture differs from the frame";
   backend->present();
   EXPECT_FALSE(backend->shouldClose());
   EXPECT_EQ(world.service<eng::ScreenCapture>().written(), 1);
