@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "content/scene.h"
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/recording.h"
@@ -16,7 +17,6 @@
 #include "engine/spline/track_follower.h"
 #include "game/devtools/autoplay.h"
 #include "game/foundation/config.h"
-#include "engine/anim/animator.h"
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/run/game_manager.h"
@@ -131,7 +131,8 @@ class Moments {
       shots.capture(w, "battle.png");
       battle_ = true;
     }
-    if (!completed_ && panel == UIState::Completed && state == PlayState::Win && panelFrames_ == 20) {
+    if (!completed_ && panel == UIState::Completed && state == PlayState::Win &&
+        panelFrames_ == 20) {
       shots.capture(w, "completed.png");
       completed_ = true;
       done_ = true;
@@ -192,7 +193,8 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
       if (auto way = wayFromText(it->second)) Velquin::Data::Config::DefaultWay = *way;
     }
     if (auto it = values.find("size"); it != values.end()) {
-      if (std::sscanf(it->second.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+      if (std::sscanf(it->second.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 ||
+          height <= 0) {
         std::fprintf(stderr, "velquin: cannot replay: %s: bad size '%s'\n", o.replay.c_str(),
                      it->second.c_str());
         return 1;
@@ -203,7 +205,8 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     if (replayFrames == 0) replayFrames = replay->lastFrame() + 600;
   } else if (o.seed) {
     // A seeded run is reproducible: the default way follows the seed too.
-    Velquin::Data::Config::DefaultWay = (mixSeed(seed) & 1) ? ChooseWay::Future : ChooseWay::Ancient;
+    Velquin::Data::Config::DefaultWay =
+        (mixSeed(seed) & 1) ? ChooseWay::Future : ChooseWay::Ancient;
   }
   eng::random::seed(seed);
   eng::screen::setSize(width, height);
@@ -220,7 +223,8 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
   std::unique_ptr<eng::InputRecorder> recorder;
   if (!o.record.empty()) {
     recorder = std::make_unique<eng::InputRecorder>(seed);
-    recorder->setValue("way", std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
+    recorder->setValue("way",
+                       std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
     recorder->setValue("size", std::to_string(width) + "x" + std::to_string(height));
     recorder->attach(world.input());
   }
@@ -262,13 +266,13 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     if (trace && frame % 30 == 0) {
       auto* gm = M::GameManager::Instance();
       auto* f = gm->follower();
-      std::fprintf(stderr, "trace %llu: %s way %s progress %d pos %.3f x %.2f target %.2f\n",
-                   static_cast<unsigned long long>(world.frame()),
-                   std::string(Velquin::Enum::ToString(M::PlayStateManager::Instance()->curState())).c_str(),
-                   std::string(Velquin::Enum::ToString(gm->chooseWay())).c_str(), gm->Progress,
-                   f ? f->relativePosition() : -1.f,
-                   gm->runner() ? gm->runner()->object().localPosition().x : 0.f,
-                   player.steerTarget());
+      std::fprintf(
+          stderr, "trace %llu: %s way %s progress %d pos %.3f x %.2f target %.2f\n",
+          static_cast<unsigned long long>(world.frame()),
+          std::string(Velquin::Enum::ToString(M::PlayStateManager::Instance()->curState())).c_str(),
+          std::string(Velquin::Enum::ToString(gm->chooseWay())).c_str(), gm->Progress,
+          f ? f->relativePosition() : -1.f,
+          gm->runner() ? gm->runner()->object().localPosition().x : 0.f, player.steerTarget());
       auto* bm = Velquin::Manager::BattleManager::Instance();
       auto* pb = gm->runner();
       std::fprintf(stderr, "   battle: anim %d player %.2f boss %.2f runner-state %s\n",
@@ -283,9 +287,10 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
       if ((credited && waiting) || int(frame) - lastClaimFrame > 60 * 10) break;
     }
     if (++framesSinceProgress > kStuckFrames) {
-      std::fprintf(stderr, "velquin: the automatic player got stuck in state %s at level %d\n",
-                   std::string(Velquin::Enum::ToString(M::PlayStateManager::Instance()->curState())).c_str(),
-                   M::LevelManager::Instance()->curLevel());
+      std::fprintf(
+          stderr, "velquin: the automatic player got stuck in state %s at level %d\n",
+          std::string(Velquin::Enum::ToString(M::PlayStateManager::Instance()->curState())).c_str(),
+          M::LevelManager::Instance()->curLevel());
       exitCode = 1;
       break;
     }
@@ -305,9 +310,10 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
   }
   const int coins = prefs.getInt("VLQCoin", 0);
   const int level = M::LevelManager::Instance()->curLevel();
-  std::printf("velquin: summary: levels played %d, failed runs %d, coins %d (+%d), level %d, %llu frames\n",
-              level - levelAtStart, autoplay ? player.failures() : 0, coins,
-              coins - coinsAtStart, level, static_cast<unsigned long long>(world.frame()));
+  std::printf(
+      "velquin: summary: levels played %d, failed runs %d, coins %d (+%d), level %d, %llu frames\n",
+      level - levelAtStart, autoplay ? player.failures() : 0, coins, coins - coinsAtStart, level,
+      static_cast<unsigned long long>(world.frame()));
   return exitCode;
 }
 

@@ -14,8 +14,8 @@ namespace app {
 
 // Everything a headless run needs besides the options (the app fills these from the command).
 struct PlayPlan {
-  bool autoplay = true;      // false: only run `frames` frames (no input)
-  std::string screenshotDir; // empty: no screenshots
+  bool autoplay = true;       // false: only run `frames` frames (no input)
+  std::string screenshotDir;  // empty: no screenshots
 };
 
 // Returns the exit code: 0 when the runs completed, 1 on a run that could not be played (broken

@@ -35,7 +35,8 @@ std::string usage() {
          "  --screenshots   title, mid-run, battle and completed pictures of the first level\n"
          "  --record FILE   every input event as frame-stamped lines (the seed in the first)\n"
          "  --replay FILE   plays a recording back headless, to the same log and saved values\n"
-         "  --prefs FILE    the preference file (default $VELQUIN_PREFS or the user's data folder)\n";
+         "  --prefs FILE    the preference file (default $VELQUIN_PREFS or the user's data "
+         "folder)\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {

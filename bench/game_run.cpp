@@ -90,7 +90,8 @@ void BM_LevelHeadless(benchmark::State& state) {
   state.counters["wall_per_game_time"] = wall / game;
   state.counters["us_per_frame"] = wall * 1e6 / double(frames);
   state.counters["allocs_per_frame"] = double(allocs) / double(frames);
-  state.counters["allocs_per_walk_frame"] = walkFrames ? double(walkAllocs) / double(walkFrames) : 0.0;
+  state.counters["allocs_per_walk_frame"] =
+      walkFrames ? double(walkAllocs) / double(walkFrames) : 0.0;
 }
 BENCHMARK(BM_LevelHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -31,45 +31,62 @@ ClipBuilder attackBase(const char* name, float length) {
 
 Clip punch(const char* name, const char* arm, float side) {
   return attackBase(name, 0.62f)
-      .rotation(arm, {{0.f, {-60, 0, side * 10}}, {0.12f, {-40, side * -25, side * 20}},
-                      {kAttackBlow, {-95, 0, 0}}, {0.62f, {-60, 0, side * 10}}})
+      .rotation(arm, {{0.f, {-60, 0, side * 10}},
+                      {0.12f, {-40, side * -25, side * 20}},
+                      {kAttackBlow, {-95, 0, 0}},
+                      {0.62f, {-60, 0, side * 10}}})
       .rotation(kBody, {{0.f, {8, 0, 0}}, {kAttackBlow, {12, side * -25, 0}}, {0.62f, {8, 0, 0}}})
       .build();
 }
 
 Clip uppercut() {
   return attackBase("quan3", 0.7f)
-      .rotation(kArmR, {{0.f, {-60, 0, 10}}, {0.14f, {20, 0, 15}}, {kAttackBlow, {-170, 0, 0}},
+      .rotation(kArmR, {{0.f, {-60, 0, 10}},
+                        {0.14f, {20, 0, 15}},
+                        {kAttackBlow, {-170, 0, 0}},
                         {0.7f, {-60, 0, 10}}})
-      .rotation(kBody, {{0.f, {8, 0, 0}}, {0.14f, {18, 0, 0}}, {kAttackBlow, {-12, 0, 0}},
-                        {0.7f, {8, 0, 0}}})
+      .rotation(
+          kBody,
+          {{0.f, {8, 0, 0}}, {0.14f, {18, 0, 0}}, {kAttackBlow, {-12, 0, 0}}, {0.7f, {8, 0, 0}}})
       .build();
 }
 
 Clip slash(const char* name, float dir) {
   return attackBase(name, 0.7f)
-      .rotation(kArmR, {{0.f, {-70, 0, 0}}, {0.14f, {-150, dir * 40, 0}},
-                        {kAttackBlow, {-40, dir * -50, 0}}, {0.7f, {-70, 0, 0}}})
-      .rotation(kBody, {{0.f, {8, 0, 0}}, {0.14f, {0, dir * 20, 0}}, {kAttackBlow, {14, dir * -30, 0}},
+      .rotation(kArmR, {{0.f, {-70, 0, 0}},
+                        {0.14f, {-150, dir * 40, 0}},
+                        {kAttackBlow, {-40, dir * -50, 0}},
+                        {0.7f, {-70, 0, 0}}})
+      .rotation(kBody, {{0.f, {8, 0, 0}},
+                        {0.14f, {0, dir * 20, 0}},
+                        {kAttackBlow, {14, dir * -30, 0}},
                         {0.7f, {8, 0, 0}}})
       .build();
 }
 
 Clip smash(const char* name, float dir) {
   return attackBase(name, 0.75f)
-      .rotation(kArmR, {{0.f, {-60, 0, 0}}, {0.16f, {-175, 0, dir * 15}}, {kAttackBlow, {-50, 0, 0}},
+      .rotation(kArmR, {{0.f, {-60, 0, 0}},
+                        {0.16f, {-175, 0, dir * 15}},
+                        {kAttackBlow, {-50, 0, 0}},
                         {0.75f, {-60, 0, 0}}})
-      .rotation(kArmL, {{0.f, {-60, 0, 0}}, {0.16f, {-175, 0, dir * -15}}, {kAttackBlow, {-50, 0, 0}},
+      .rotation(kArmL, {{0.f, {-60, 0, 0}},
+                        {0.16f, {-175, 0, dir * -15}},
+                        {kAttackBlow, {-50, 0, 0}},
                         {0.75f, {-60, 0, 0}}})
-      .rotation(kBody, {{0.f, {8, 0, 0}}, {0.16f, {-10, 0, 0}}, {kAttackBlow, {25, 0, 0}},
-                        {0.75f, {8, 0, 0}}})
+      .rotation(
+          kBody,
+          {{0.f, {8, 0, 0}}, {0.16f, {-10, 0, 0}}, {kAttackBlow, {25, 0, 0}}, {0.75f, {8, 0, 0}}})
       .build();
 }
 
 Clip shoot() {
   return attackBase("qiang1", 0.6f)
-      .rotation(kArmR, {{0.f, {-75, 0, 0}}, {0.1f, {-90, 0, 0}}, {kAttackBlow, {-90, 0, 0}},
-                        {kAttackBlow + 0.06f, {-110, 0, 0}}, {0.6f, {-75, 0, 0}}})
+      .rotation(kArmR, {{0.f, {-75, 0, 0}},
+                        {0.1f, {-90, 0, 0}},
+                        {kAttackBlow, {-90, 0, 0}},
+                        {kAttackBlow + 0.06f, {-110, 0, 0}},
+                        {0.6f, {-75, 0, 0}}})
       .rotation(kArmL, {{0.f, {-60, 0, 0}}, {0.1f, {-85, 20, 0}}, {0.6f, {-60, 0, 0}}})
       .build();
 }
@@ -92,9 +109,9 @@ const std::vector<std::string>& runnerBoolNames() {
 }
 
 const std::vector<std::string>& runnerTriggerNames() {
-  static const std::vector<std::string> names{
-      "rotate", "quan1", "quan2", "quan3", "jian1", "jian2", "zhang1", "zhang2",
-      "qiang1", "gethurt1", "gethurt2", "gethurt3"};
+  static const std::vector<std::string> names{"rotate", "quan1",    "quan2",    "quan3",
+                                              "jian1",  "jian2",    "zhang1",   "zhang2",
+                                              "qiang1", "gethurt1", "gethurt2", "gethurt3"};
   return names;
 }
 
@@ -107,16 +124,20 @@ std::shared_ptr<const eng::AnimatorController> runnerController() {
                     .rotation(kArmL, {{0.f, {0, 0, -6}}, {1.f, {0, 0, -9}}, {2.f, {0, 0, -6}}})
                     .rotation(kArmR, {{0.f, {0, 0, 6}}, {1.f, {0, 0, 9}}, {2.f, {0, 0, 6}}})
                     .build();
-    Clip walk = ClipBuilder("walk", 0.6f)
-                    .loop()
-                    .rotation(kLegL, {{0.f, {35, 0, 0}}, {0.3f, {-35, 0, 0}}, {0.6f, {35, 0, 0}}})
-                    .rotation(kLegR, {{0.f, {-35, 0, 0}}, {0.3f, {35, 0, 0}}, {0.6f, {-35, 0, 0}}})
-                    .rotation(kArmL, {{0.f, {-30, 0, -6}}, {0.3f, {30, 0, -6}}, {0.6f, {-30, 0, -6}}})
-                    .rotation(kArmR, {{0.f, {30, 0, 6}}, {0.3f, {-30, 0, 6}}, {0.6f, {30, 0, 6}}})
-                    .position(kBody, {{0.f, hip(0.f)}, {0.15f, hip(0.06f)}, {0.3f, hip(0.f)},
-                                      {0.45f, hip(0.06f)}, {0.6f, hip(0.f)}})
-                    .rotation(kBody, {{0.f, {6, 0, 0}}, {0.6f, {6, 0, 0}}})
-                    .build();
+    Clip walk =
+        ClipBuilder("walk", 0.6f)
+            .loop()
+            .rotation(kLegL, {{0.f, {35, 0, 0}}, {0.3f, {-35, 0, 0}}, {0.6f, {35, 0, 0}}})
+            .rotation(kLegR, {{0.f, {-35, 0, 0}}, {0.3f, {35, 0, 0}}, {0.6f, {-35, 0, 0}}})
+            .rotation(kArmL, {{0.f, {-30, 0, -6}}, {0.3f, {30, 0, -6}}, {0.6f, {-30, 0, -6}}})
+            .rotation(kArmR, {{0.f, {30, 0, 6}}, {0.3f, {-30, 0, 6}}, {0.6f, {30, 0, 6}}})
+            .position(kBody, {{0.f, hip(0.f)},
+                              {0.15f, hip(0.06f)},
+                              {0.3f, hip(0.f)},
+                              {0.45f, hip(0.06f)},
+                              {0.6f, hip(0.f)}})
+            .rotation(kBody, {{0.f, {6, 0, 0}}, {0.6f, {6, 0, 0}}})
+            .build();
     Clip battleIdle =
         ClipBuilder("battleidle", 1.f)
             .loop()
@@ -128,29 +149,34 @@ std::shared_ptr<const eng::AnimatorController> runnerController() {
                       eng::AnimInterp::Smooth)
             .rotation(kBody, {{0.f, {8, 0, 0}}, {1.f, {8, 0, 0}}})
             .build();
-    Clip win = ClipBuilder("win", 0.8f)
-                   .loop()
-                   .rotation(kArmL, {{0.f, {0, 0, -150}}, {0.4f, {0, 0, -170}}, {0.8f, {0, 0, -150}}})
-                   .rotation(kArmR, {{0.f, {0, 0, 150}}, {0.4f, {0, 0, 170}}, {0.8f, {0, 0, 150}}})
-                   .position(kBody, {{0.f, hip(0.f)}, {0.4f, hip(0.35f)}, {0.8f, hip(0.f)}},
-                             eng::AnimInterp::Smooth)
-                   .rotation(kLegL, {{0.f, {0, 0, 0}}, {0.4f, {-20, 0, 0}}, {0.8f, {0, 0, 0}}})
-                   .rotation(kLegR, {{0.f, {0, 0, 0}}, {0.4f, {-20, 0, 0}}, {0.8f, {0, 0, 0}}})
-                   .build();
-    Clip fail = ClipBuilder("fail", 0.8f)
-                    .rotation(kBody, {{0.f, {0, 0, 0}}, {0.5f, {-80, 0, 0}}, {0.8f, {-85, 0, 0}}},
-                              eng::AnimInterp::Smooth)
-                    .position(kBody, {{0.f, hip(0.f)}, {0.5f, hip(-0.6f, -0.5f)},
-                                      {0.8f, hip(-0.7f, -0.6f)}},
-                              eng::AnimInterp::Smooth)
-                    .rotation(kArmL, {{0.f, {0, 0, -10}}, {0.5f, {0, 0, -80}}, {0.8f, {0, 0, -85}}})
-                    .rotation(kArmR, {{0.f, {0, 0, 10}}, {0.5f, {0, 0, 80}}, {0.8f, {0, 0, 85}}})
-                    .rotation(kLegL, {{0.f, {0, 0, 0}}, {0.5f, {-70, 0, 0}}, {0.8f, {-80, 0, 0}}})
-                    .rotation(kLegR, {{0.f, {0, 0, 0}}, {0.5f, {-60, 0, 0}}, {0.8f, {-75, 0, 0}}})
-                    .build();
+    Clip win =
+        ClipBuilder("win", 0.8f)
+            .loop()
+            .rotation(kArmL, {{0.f, {0, 0, -150}}, {0.4f, {0, 0, -170}}, {0.8f, {0, 0, -150}}})
+            .rotation(kArmR, {{0.f, {0, 0, 150}}, {0.4f, {0, 0, 170}}, {0.8f, {0, 0, 150}}})
+            .position(kBody, {{0.f, hip(0.f)}, {0.4f, hip(0.35f)}, {0.8f, hip(0.f)}},
+                      eng::AnimInterp::Smooth)
+            .rotation(kLegL, {{0.f, {0, 0, 0}}, {0.4f, {-20, 0, 0}}, {0.8f, {0, 0, 0}}})
+            .rotation(kLegR, {{0.f, {0, 0, 0}}, {0.4f, {-20, 0, 0}}, {0.8f, {0, 0, 0}}})
+            .build();
+    Clip fail =
+        ClipBuilder("fail", 0.8f)
+            .rotation(kBody, {{0.f, {0, 0, 0}}, {0.5f, {-80, 0, 0}}, {0.8f, {-85, 0, 0}}},
+                      eng::AnimInterp::Smooth)
+            .position(kBody,
+                      {{0.f, hip(0.f)}, {0.5f, hip(-0.6f, -0.5f)}, {0.8f, hip(-0.7f, -0.6f)}},
+                      eng::AnimInterp::Smooth)
+            .rotation(kArmL, {{0.f, {0, 0, -10}}, {0.5f, {0, 0, -80}}, {0.8f, {0, 0, -85}}})
+            .rotation(kArmR, {{0.f, {0, 0, 10}}, {0.5f, {0, 0, 80}}, {0.8f, {0, 0, 85}}})
+            .rotation(kLegL, {{0.f, {0, 0, 0}}, {0.5f, {-70, 0, 0}}, {0.8f, {-80, 0, 0}}})
+            .rotation(kLegR, {{0.f, {0, 0, 0}}, {0.5f, {-60, 0, 0}}, {0.8f, {-75, 0, 0}}})
+            .build();
     Clip rotate = ClipBuilder("rotate", 0.5f)
-                      .rotation(kBody, {{0.f, {0, 0, 0}}, {0.125f, {0, 90, 0}}, {0.25f, {0, 180, 0}},
-                                        {0.375f, {0, 270, 0}}, {0.5f, {0, 360, 0}}})
+                      .rotation(kBody, {{0.f, {0, 0, 0}},
+                                        {0.125f, {0, 90, 0}},
+                                        {0.25f, {0, 180, 0}},
+                                        {0.375f, {0, 270, 0}},
+                                        {0.5f, {0, 360, 0}}})
                       .position(kBody, {{0.f, hip(0.f)}, {0.25f, hip(0.3f)}, {0.5f, hip(0.f)}},
                                 eng::AnimInterp::Smooth)
                       .build();
@@ -169,10 +195,14 @@ std::shared_ptr<const eng::AnimatorController> runnerController() {
       Clip clip;
     };
     const Attack attacks[] = {
-        {"quan1", punch("quan1", kArmR, 1.f)}, {"quan2", punch("quan2", kArmL, -1.f)},
-        {"quan3", uppercut()},                 {"jian1", slash("jian1", 1.f)},
-        {"jian2", slash("jian2", -1.f)},       {"zhang1", smash("zhang1", 1.f)},
-        {"zhang2", smash("zhang2", -1.f)},     {"qiang1", shoot()},
+        {"quan1", punch("quan1", kArmR, 1.f)},
+        {"quan2", punch("quan2", kArmL, -1.f)},
+        {"quan3", uppercut()},
+        {"jian1", slash("jian1", 1.f)},
+        {"jian2", slash("jian2", -1.f)},
+        {"zhang1", smash("zhang1", 1.f)},
+        {"zhang2", smash("zhang2", -1.f)},
+        {"qiang1", shoot()},
     };
     for (const auto& a : attacks) {
       b.state(a.name, a.clip);
@@ -221,27 +251,33 @@ std::shared_ptr<const eng::AnimatorController> bossController(const char* name, 
   idleB.loop().position("Body", {{0.f, at(0, 0)}, {0.8f, at(0.06f, 0)}, {1.6f, at(0, 0)}},
                         eng::AnimInterp::Smooth);
   ClipBuilder attackB("attack", 0.8f);
-  attackB.position("Body", {{0.f, at(0, 0)}, {0.25f, at(0.1f, -0.4f)}, {0.4f, at(-0.1f, 1.1f)},
-                            {0.8f, at(0, 0)}},
-                   eng::AnimInterp::Smooth)
+  attackB
+      .position(
+          "Body",
+          {{0.f, at(0, 0)}, {0.25f, at(0.1f, -0.4f)}, {0.4f, at(-0.1f, 1.1f)}, {0.8f, at(0, 0)}},
+          eng::AnimInterp::Smooth)
       .event(0.4f, "GetDamager", AnimationEventArg::ofString("player"));
   ClipBuilder hurtB("gethurt", 0.45f);
-  hurtB.position("Body", {{0.f, at(0, 0)}, {0.1f, at(0.05f, -0.6f)}, {0.45f, at(0, 0)}},
-                 eng::AnimInterp::Smooth)
+  hurtB
+      .position("Body", {{0.f, at(0, 0)}, {0.1f, at(0.05f, -0.6f)}, {0.45f, at(0, 0)}},
+                eng::AnimInterp::Smooth)
       .rotation("Body", {{0.f, {0, 0, 0}}, {0.1f, {-12, 0, 6}}, {0.45f, {0, 0, 0}}});
   if (dinosaur) {
     idleB.rotation("Tail", {{0.f, {0, -8, 0}}, {0.8f, {0, 8, 0}}, {1.6f, {0, -8, 0}}})
         .rotation("Body/Head/Jaw", {{0.f, {0, 0, 0}}, {0.8f, {10, 0, 0}}, {1.6f, {0, 0, 0}}});
-    attackB.rotation("Body/Head", {{0.f, {0, 0, 0}}, {0.25f, {-25, 0, 0}}, {0.4f, {20, 0, 0}},
-                                   {0.8f, {0, 0, 0}}})
-        .rotation("Body/Head/Jaw", {{0.f, {0, 0, 0}}, {0.25f, {40, 0, 0}}, {0.4f, {0, 0, 0}},
-                                    {0.8f, {0, 0, 0}}});
+    attackB
+        .rotation("Body/Head",
+                  {{0.f, {0, 0, 0}}, {0.25f, {-25, 0, 0}}, {0.4f, {20, 0, 0}}, {0.8f, {0, 0, 0}}})
+        .rotation("Body/Head/Jaw",
+                  {{0.f, {0, 0, 0}}, {0.25f, {40, 0, 0}}, {0.4f, {0, 0, 0}}, {0.8f, {0, 0, 0}}});
     hurtB.rotation("Body/Head", {{0.f, {0, 0, 0}}, {0.1f, {-30, 15, 0}}, {0.45f, {0, 0, 0}}});
   } else {
     idleB.rotation("Body/ArmL", {{0.f, {-10, 0, -8}}, {0.8f, {-16, 0, -8}}, {1.6f, {-10, 0, -8}}})
         .rotation("Body/ArmR", {{0.f, {-10, 0, 8}}, {0.8f, {-16, 0, 8}}, {1.6f, {-10, 0, 8}}});
-    attackB.rotation("Body/ArmR", {{0.f, {-10, 0, 8}}, {0.25f, {-150, 0, 10}}, {0.4f, {-80, 0, 0}},
-                                   {0.8f, {-10, 0, 8}}})
+    attackB
+        .rotation(
+            "Body/ArmR",
+            {{0.f, {-10, 0, 8}}, {0.25f, {-150, 0, 10}}, {0.4f, {-80, 0, 0}}, {0.8f, {-10, 0, 8}}})
         .rotation("Body/ArmL", {{0.f, {-10, 0, -8}}, {0.25f, {20, 0, -20}}, {0.8f, {-10, 0, -8}}});
     hurtB.rotation("Body/Head", {{0.f, {0, 0, 0}}, {0.1f, {-20, -15, 0}}, {0.45f, {0, 0, 0}}});
   }
@@ -284,8 +320,10 @@ std::shared_ptr<const eng::AnimatorController> doorController() {
         .boolean("character_nearby")
         .state("closed", closed)
         .state("open", open)
-        .transition("closed", "open").whenBool("character_nearby", true)
-        .transition("open", "closed").whenBool("character_nearby", false)
+        .transition("closed", "open")
+        .whenBool("character_nearby", true)
+        .transition("open", "closed")
+        .whenBool("character_nearby", false)
         .build();
   }();
   return ctl;
@@ -295,8 +333,11 @@ std::shared_ptr<const eng::AnimatorController> sawController() {
   static const auto ctl = [] {
     Clip spin = ClipBuilder("spin", 0.6f)
                     .loop()
-                    .rotation("Blade", {{0.f, {0, 0, 0}}, {0.15f, {0, 0, 90}}, {0.3f, {0, 0, 180}},
-                                        {0.45f, {0, 0, 270}}, {0.6f, {0, 0, 360}}})
+                    .rotation("Blade", {{0.f, {0, 0, 0}},
+                                        {0.15f, {0, 0, 90}},
+                                        {0.3f, {0, 0, 180}},
+                                        {0.45f, {0, 0, 270}},
+                                        {0.6f, {0, 0, 360}}})
                     .build();
     return ControllerBuilder("Saw").state("spin", spin).build();
   }();

@@ -1,11 +1,12 @@
 // The animation controllers of the scene, made in code: the runner's (shared by the seven stage
 // models, which have the same part names), the two bosses', the end doors' and the spinning trap.
 //
-// Runner parameters: bools "walk", "win", "battleidle", "fail"; triggers "rotate", "quan1".."quan3",
-// "jian1", "jian2", "zhang1", "zhang2", "qiang1", "gethurt1".."gethurt3". Every attack clip raises,
-// in this order: IsAnim(1) as it starts, GetDamager("Emeny") at its blow, Attack() (the boss
-// strikes back) and IsAnim(0) as it ends. Boss triggers "attack" and "gethurt"; the boss's attack
-// clip raises GetDamager("player") at its blow. Door bool "character_nearby" opens the door.
+// Runner parameters: bools "walk", "win", "battleidle", "fail"; triggers "rotate",
+// "quan1".."quan3", "jian1", "jian2", "zhang1", "zhang2", "qiang1", "gethurt1".."gethurt3". Every
+// attack clip raises, in this order: IsAnim(1) as it starts, GetDamager("Emeny") at its blow,
+// Attack() (the boss strikes back) and IsAnim(0) as it ends. Boss triggers "attack" and "gethurt";
+// the boss's attack clip raises GetDamager("player") at its blow. Door bool "character_nearby"
+// opens the door.
 #pragma once
 
 #include <memory>

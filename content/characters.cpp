@@ -77,12 +77,13 @@ StageModels buildStageModels(World& w, Object* parent) {
 
   // -3: deep past. Fur, wild hair, a knotted wooden staff.
   {
-    const Look L{"Stage-3_CaveDweller", rgb(196, 142, 98), rgb(120, 82, 44), rgb(150, 104, 60),
-                 rgb(90, 60, 34), rgb(80, 52, 28)};
+    const Look L{"Stage-3_CaveDweller", rgb(196, 142, 98), rgb(120, 82, 44),
+                 rgb(150, 104, 60),     rgb(90, 60, 34),   rgb(80, 52, 28)};
     Object* m = figure(w, parent, L, body, head, armR);
     box(w, head, "Hair", {0.38f, 0.2f, 0.36f}, rgb(60, 36, 20), {{0.f, 0.32f, -0.02f}});
     box(w, head, "Beard", {0.26f, 0.14f, 0.06f}, rgb(60, 36, 20), {{0.f, -0.02f, 0.16f}});
-    box(w, body, "FurTuft", {0.56f, 0.16f, 0.34f}, rgb(230, 210, 170), {{0.f, 0.58f, 0.f}, {0, 0, 8}});
+    box(w, body, "FurTuft", {0.56f, 0.16f, 0.34f}, rgb(230, 210, 170),
+        {{0.f, 0.58f, 0.f}, {0, 0, 8}});
     Object* staff = grip(w, armR, "Staff");
     cyl(w, staff, "Shaft", 0.05f, 1.5f, rgb(110, 72, 36), {{0.f, 0.35f, 0.f}}, 8);
     ball(w, staff, "Knot", 0.13f, rgb(90, 58, 30), {{0.f, 1.1f, 0.f}});
@@ -92,8 +93,8 @@ StageModels buildStageModels(World& w, Object* parent) {
   }
   // -2: antiquity. Bronze helmet with a red crest, tunic, a bronze sword.
   {
-    const Look L{"Stage-2_Legionary", rgb(214, 160, 118), rgb(178, 34, 34), rgb(214, 160, 118),
-                 rgb(110, 70, 40), rgb(205, 150, 60)};
+    const Look L{"Stage-2_Legionary", rgb(214, 160, 118), rgb(178, 34, 34),
+                 rgb(214, 160, 118),  rgb(110, 70, 40),   rgb(205, 150, 60)};
     Object* m = figure(w, parent, L, body, head, armR);
     box(w, head, "Helmet", {0.36f, 0.16f, 0.36f}, rgb(205, 150, 60), {{0.f, 0.32f, 0.f}});
     box(w, head, "Crest", {0.06f, 0.16f, 0.42f}, rgb(200, 30, 30), {{0.f, 0.46f, 0.f}});
@@ -107,8 +108,8 @@ StageModels buildStageModels(World& w, Object* parent) {
   }
   // -1: middle ages. Steel helm and a blue tabard with a gold cross.
   {
-    const Look L{"Stage-1_Knight", rgb(220, 176, 140), rgb(40, 70, 160), rgb(150, 150, 160),
-                 rgb(90, 90, 100), rgb(230, 190, 60)};
+    const Look L{"Stage-1_Knight",   rgb(220, 176, 140), rgb(40, 70, 160),
+                 rgb(150, 150, 160), rgb(90, 90, 100),   rgb(230, 190, 60)};
     Object* m = figure(w, parent, L, body, head, armR);
     box(w, head, "Helm", {0.36f, 0.38f, 0.36f}, rgb(170, 172, 180), {{0.f, 0.16f, 0.f}});
     box(w, head, "Visor", {0.26f, 0.05f, 0.02f}, rgb(30, 30, 40), {{0.f, 0.16f, 0.185f}});
@@ -119,8 +120,8 @@ StageModels buildStageModels(World& w, Object* parent) {
   }
   // 0: today. T-shirt, jeans, trainers and a cap.
   {
-    const Look L{"Stage0_Townsman", rgb(232, 186, 150), rgb(235, 72, 72), rgb(52, 86, 150),
-                 rgb(245, 245, 245), rgb(40, 40, 40)};
+    const Look L{"Stage0_Townsman", rgb(232, 186, 150), rgb(235, 72, 72),
+                 rgb(52, 86, 150),  rgb(245, 245, 245), rgb(40, 40, 40)};
     Object* m = figure(w, parent, L, body, head, armR);
     box(w, head, "Hair", {0.32f, 0.08f, 0.32f}, rgb(70, 44, 24), {{0.f, 0.3f, 0.f}});
     box(w, head, "Cap", {0.34f, 0.1f, 0.34f}, rgb(250, 200, 40), {{0.f, 0.34f, 0.f}});
@@ -130,8 +131,13 @@ StageModels buildStageModels(World& w, Object* parent) {
   }
   // 1: near future. White flight suit with cyan stripes and a visor.
   {
-    const Look L{"Stage1_Pilot", rgb(232, 186, 150), rgb(240, 244, 250), rgb(220, 226, 236),
-                 rgb(60, 70, 90), rgb(40, 200, 240), true};
+    const Look L{"Stage1_Pilot",
+                 rgb(232, 186, 150),
+                 rgb(240, 244, 250),
+                 rgb(220, 226, 236),
+                 rgb(60, 70, 90),
+                 rgb(40, 200, 240),
+                 true};
     Object* m = figure(w, parent, L, body, head, armR);
     box(w, head, "Helmet", {0.36f, 0.2f, 0.36f}, rgb(240, 244, 250), {{0.f, 0.3f, 0.f}});
     glow(w, head, "Visor", {0.3f, 0.1f, 0.04f}, rgb(60, 220, 255), {{0.f, 0.16f, 0.16f}});
@@ -141,8 +147,13 @@ StageModels buildStageModels(World& w, Object* parent) {
   }
   // 2: future. Armour with a glowing core and a laser gun.
   {
-    const Look L{"Stage2_Trooper", rgb(220, 226, 236), rgb(120, 130, 150), rgb(80, 88, 104),
-                 rgb(40, 44, 56), rgb(60, 230, 255), true};
+    const Look L{"Stage2_Trooper",
+                 rgb(220, 226, 236),
+                 rgb(120, 130, 150),
+                 rgb(80, 88, 104),
+                 rgb(40, 44, 56),
+                 rgb(60, 230, 255),
+                 true};
     Object* m = figure(w, parent, L, body, head, armR);
     box(w, head, "Helmet", {0.38f, 0.4f, 0.38f}, rgb(150, 160, 180), {{0.f, 0.14f, 0.f}});
     glow(w, head, "Visor", {0.3f, 0.08f, 0.04f}, rgb(255, 80, 200), {{0.f, 0.16f, 0.19f}});
@@ -157,8 +168,13 @@ StageModels buildStageModels(World& w, Object* parent) {
   }
   // 3: far future. A chrome being with a halo and an energy blade.
   {
-    const Look L{"Stage3_Ascendant", rgb(200, 210, 235), rgb(150, 110, 230), rgb(110, 80, 190),
-                 rgb(230, 230, 255), rgb(255, 240, 120), true};
+    const Look L{"Stage3_Ascendant",
+                 rgb(200, 210, 235),
+                 rgb(150, 110, 230),
+                 rgb(110, 80, 190),
+                 rgb(230, 230, 255),
+                 rgb(255, 240, 120),
+                 true};
     Object* m = figure(w, parent, L, body, head, armR);
     glow(w, head, "EyeBand", {0.32f, 0.06f, 0.04f}, rgb(255, 255, 180), {{0.f, 0.15f, 0.16f}});
     glow(w, head, "HaloF", {0.5f, 0.04f, 0.04f}, rgb(255, 240, 120), {{0.f, 0.46f, 0.2f}});
@@ -262,8 +278,7 @@ Object* buildRobot(World& w, Object* parent) {
     box(w, l, "Boot", {0.55f, 0.5f, 0.75f}, steel, {{0.f, -0.95f, 0.08f}});
   }
   hitEffect(w, bot, 2.0f, rgb(120, 230, 255));
-  fighter(bot, robotController(),
-          {"Body", "Body/Head", "Body/ArmL", "Body/ArmR", "LegL", "LegR"});
+  fighter(bot, robotController(), {"Body", "Body/Head", "Body/ArmL", "Body/ArmR", "LegL", "LegR"});
   return bot;
 }
 

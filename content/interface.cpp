@@ -97,7 +97,8 @@ Object* mainPanel(World& w, Object* canvas) {
   text(element(w, p, "HowTo", {kBottom, {0.f, 250.f}, {1000.f, 70.f}}),
        "Drag to steer. The first gate picks your way.", 40.f, Color{1, 1, 1, 0.9f}, 0.3f);
   // Above the mask, so a tap on it is not a start tap.
-  Object* vib = element(w, p, "VibratorBtn", {{0.f, 1.f}, {40.f, -40.f}, {130.f, 130.f}, {0.f, 1.f}});
+  Object* vib =
+      element(w, p, "VibratorBtn", {{0.f, 1.f}, {40.f, -40.f}, {130.f, 130.f}, {0.f, 1.f}});
   image(vib, sp.vibratorOn, Color{1, 1, 1, 1}, true);
   vib->add<eng::Button>();
   auto* v = vib->add<Velquin::Haptics::VibratorBtnUI>();
@@ -182,8 +183,9 @@ Object* globalPanel(World& w, Object* canvas, Object* coinTemplate) {
   Object* bg = element(w, p, "CoinBg", {{1.f, 1.f}, {-36.f, -44.f}, {320.f, 110.f}, {1.f, 1.f}});
   image(bg, sp.walletBack);
   image(element(w, bg, "Image", {{0.f, 0.5f}, {62.f, 0.f}, {88.f, 88.f}}), sp.coin);
-  auto* value = text(element(w, bg, "Value", {{1.f, 0.5f}, {-28.f, 0.f}, {200.f, 90.f}, {1.f, 0.5f}}),
-                     "0", 70.f, Color{1, 1, 1, 1}, 0.3f);
+  auto* value =
+      text(element(w, bg, "Value", {{1.f, 0.5f}, {-28.f, 0.f}, {200.f, 90.f}, {1.f, 0.5f}}), "0",
+           70.f, Color{1, 1, 1, 1}, 0.3f);
   value->hAlign = eng::TextHAlign::Right;
   element(w, p, "CreateCoinPoint", {kCentre, {0.f, 0.f}, {10.f, 10.f}});
   text(element(w, p, "Claim", {kCentre, {0.f, -190.f}, {700.f, 140.f}}), "x0", 120.f,
@@ -213,7 +215,8 @@ Interface buildInterface(World& w) {
   ui.completedPanel = resultPanel(w, ui.canvas, true);
   ui.failedPanel = resultPanel(w, ui.canvas, false);
   ui.globalPanel = globalPanel(w, ui.canvas, ui.coinTemplate);
-  for (Object* p : {ui.mainPanel, ui.runningPanel, ui.completedPanel, ui.failedPanel, ui.globalPanel})
+  for (Object* p :
+       {ui.mainPanel, ui.runningPanel, ui.completedPanel, ui.failedPanel, ui.globalPanel})
     p->setActive(false);
   return ui;
 }

@@ -154,8 +154,7 @@ Object* buildLevelTemplate(World& w, const LevelDesc& d, const GameDesc& g) {
   buildEndDoor(w, endDoor, false);
 
   Object* end = placed(w, root, "End", endPose);
-  box(w, end, "Arena", {g.trackWidth + 3.f, 0.8f, 30.f}, rgb(200, 186, 160),
-      {{0.f, -0.4f, 12.f}});
+  box(w, end, "Arena", {g.trackWidth + 3.f, 0.8f, 30.f}, rgb(200, 186, 160), {{0.f, -0.4f, 12.f}});
   node(w, end, "EndPlayerPos", {d.end.playerPos});
   Object* cam = node(w, end, "EndCameraPos", {d.end.cameraPos});
   cam->setLocalRotation(lookFrom(d.end.cameraPos, d.end.cameraLookAt));
@@ -197,7 +196,8 @@ std::vector<std::string> checkLevelContract(const Object& root) {
     for (Object* group : doors->children()) {
       int gates = 0;
       for (Object* c : group->children())
-        if (auto* ob = c->get<Velquin::Behaviour::ObjectBehaviour>(); ob && ob->destoryFather) ++gates;
+        if (auto* ob = c->get<Velquin::Behaviour::ObjectBehaviour>(); ob && ob->destoryFather)
+          ++gates;
       if (gates == 0) faults.push_back("Doors/" + group->name() + ": no gate");
     }
   }

@@ -1,9 +1,8 @@
 #include "content/level_data.h"
 
 #include <cmath>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/platform/resources.h"
 
@@ -71,7 +70,8 @@ const json& array(const json& v, const std::string& path) {
 
 void checkFormat(const json& root, const char* format) {
   const json& f = member(root, "", "format");
-  if (text(f, "format") != format) throw Fault("format", std::string("expected \"") + format + "\"");
+  if (text(f, "format") != format)
+    throw Fault("format", std::string("expected \"") + format + "\"");
   const json& ver = member(root, "", "version");
   if (integer(ver, "version") != 1) throw Fault("version", "unsupported version (expected 1)");
 }
@@ -91,7 +91,8 @@ ItemPlacement itemPlacement(const json& e, const std::string& path) {
     // A row transform with exactly one child would be taken for an item standing on it.
     if (p.count < 1 || p.count > 12) throw Fault(join(path, "count"), "must be 1 to 12");
   }
-  if (const json* s = optionalMember(e, path, "spacing")) p.spacing = number(*s, join(path, "spacing"));
+  if (const json* s = optionalMember(e, path, "spacing"))
+    p.spacing = number(*s, join(path, "spacing"));
   if (const json* d = optionalMember(e, path, "dx")) p.dx = number(*d, join(path, "dx"));
   return p;
 }
@@ -151,14 +152,16 @@ LevelDesc level(const json& root, const std::string& file) {
       t.x = number(member((*traps)[i], path, "x"), join(path, "x"));
       if (const json* k = optionalMember((*traps)[i], path, "kind")) {
         t.kind = text(*k, join(path, "kind"));
-        if (t.kind != "spikes" && t.kind != "saw") throw Fault(join(path, "kind"), "must be spikes or saw");
+        if (t.kind != "spikes" && t.kind != "saw")
+          throw Fault(join(path, "kind"), "must be spikes or saw");
       }
       d.traps.push_back(t);
     }
   }
 
   const json& endDoor = member(root, "", "EndDoor");
-  if (const json* z = optionalMember(endDoor, "EndDoor", "z")) d.end.doorZ = number(*z, "EndDoor/z");
+  if (const json* z = optionalMember(endDoor, "EndDoor", "z"))
+    d.end.doorZ = number(*z, "EndDoor/z");
   const json& end = member(root, "", "End");
   d.end.playerPos = vec3(member(end, "End", "EndPlayerPos"), "End/EndPlayerPos");
   const json& cam = member(end, "End", "EndCameraPos");
@@ -217,7 +220,8 @@ GameDesc game(const json& root, const std::string& file) {
   const json& co = member(root, "", "coins");
   g.endTotalCoin = integer(member(co, "coins", "endTotalCoin"), "coins/endTotalCoin");
   // Above 50 the battle would aim at a coin marker that the level build never lays.
-  if (g.endTotalCoin < 1 || g.endTotalCoin > 50) throw Fault("coins/endTotalCoin", "must be 1 to 50");
+  if (g.endTotalCoin < 1 || g.endTotalCoin > 50)
+    throw Fault("coins/endTotalCoin", "must be 1 to 50");
   g.space = integer(member(co, "coins", "space"), "coins/space");
   if (g.space < 1 || g.space > 100) throw Fault("coins/space", "must be 1 to 100");
 

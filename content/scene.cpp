@@ -8,9 +8,9 @@
 #include "content/parts.h"
 #include "content/track_items.h"
 #include "engine/core/log.h"
-#include "engine/platform/resources.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/collider.h"
+#include "engine/platform/resources.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -187,8 +187,10 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   auto futureSky = skyMaterial("FutureSky", g.future);
   auto ancientSky = skyMaterial("AncientSky", g.ancient);
   auto usedSky = skyMaterial("Sky", g.ancient);
-  Object* futureWater = water(w, "FutureWater", waterMaterial("FutureWater", g.future), g.waterLevel);
-  Object* ancientWater = water(w, "AncientWater", waterMaterial("AncientWater", g.ancient), g.waterLevel);
+  Object* futureWater =
+      water(w, "FutureWater", waterMaterial("FutureWater", g.future), g.waterLevel);
+  Object* ancientWater =
+      water(w, "AncientWater", waterMaterial("AncientWater", g.ancient), g.waterLevel);
   Object* usedWater = water(w, "UsedWater", waterMaterial("Water", g.ancient), g.waterLevel);
 
   // ---- light, runner, camera -------------------------------------------------------------------
@@ -270,9 +272,9 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
     dev->add<ScreenShot>();
     wake.push_back(dev);
   }
-  for (Object* o : {levelMgr, poolMgr, envMgr, playerMgr, battleMgr, sceneMgr, stateMgr, uiMgr,
-                    ui.mainPanel, ui.runningPanel, ui.globalPanel, ui.completedPanel,
-                    ui.failedPanel, gameMgr})
+  for (Object* o :
+       {levelMgr, poolMgr, envMgr, playerMgr, battleMgr, sceneMgr, stateMgr, uiMgr, ui.mainPanel,
+        ui.runningPanel, ui.globalPanel, ui.completedPanel, ui.failedPanel, gameMgr})
     wake.push_back(o);
   Velquin::Manager::WakeScene(wake);
 

@@ -57,7 +57,8 @@ struct Painter {
   }
 
   void ring(float cx, float cy, float r, float thick, const Color& c) {
-    fill(c, [=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - thick * 0.5f; });
+    fill(c,
+         [=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - thick * 0.5f; });
   }
 
   // A thick line segment with round ends.
@@ -79,7 +80,8 @@ struct Painter {
       for (int x = 0; x < w; ++x) {
         const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
         const float hx = (x1 - x0) * 0.5f - r, hy = (y1 - y0) * 0.5f - r;
-        const float qx = std::abs(float(x) + 0.5f - cx) - hx, qy = std::abs(float(y) + 0.5f - cy) - hy;
+        const float qx = std::abs(float(x) + 0.5f - cx) - hx,
+                    qy = std::abs(float(y) + 0.5f - cy) - hy;
         const float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
         const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
         blend(x, y, c, 0.5f - d);
@@ -101,10 +103,12 @@ struct Painter {
       if (!g) continue;
       const float gx = pen + g->xoff * k, gy = baseline + g->yoff * k;
       const int x0 = int(std::floor(gx)), y0 = int(std::floor(gy));
-      const int x1 = int(std::ceil(gx + float(g->w) * k)), y1 = int(std::ceil(gy + float(g->h) * k));
+      const int x1 = int(std::ceil(gx + float(g->w) * k)),
+                y1 = int(std::ceil(gy + float(g->h) * k));
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-          const float sx = (float(x) + 0.5f - gx) / k - 0.5f, sy = (float(y) + 0.5f - gy) / k - 0.5f;
+          const float sx = (float(x) + 0.5f - gx) / k - 0.5f,
+                      sy = (float(y) + 0.5f - gy) / k - 0.5f;
           const float v = sample(font, *g, sx, sy);
           blend(x, y, c, (v - 128.f) / std::max(edge, 1e-3f) + 0.5f);
         }
@@ -220,8 +224,10 @@ const Sprites& sprites() {
     out.ancientBar = bar("AncientBar", Color{1.f, 0.8f, 0.4f, 1}, Color{0.9f, 0.45f, 0.1f, 1});
     const Color future{0.15f, 0.55f, 0.95f, 1}, ancient{0.9f, 0.5f, 0.15f, 1};
     for (int i = 0; i < 3; ++i) {
-      out.chooseFuture[size_t(i)] = tip("ChooseFuture" + std::to_string(i), "FUTURE", future, i + 1);
-      out.chooseAncient[size_t(i)] = tip("ChooseAncient" + std::to_string(i), "ANCIENT", ancient, i + 1);
+      out.chooseFuture[size_t(i)] =
+          tip("ChooseFuture" + std::to_string(i), "FUTURE", future, i + 1);
+      out.chooseAncient[size_t(i)] =
+          tip("ChooseAncient" + std::to_string(i), "ANCIENT", ancient, i + 1);
     }
     out.vibratorOn = vibrator(true);
     out.vibratorOff = vibrator(false);

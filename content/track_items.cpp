@@ -106,7 +106,8 @@ Object* buildItemTemplate(World& w, ItemType type, int point) {
     futureLooks(w, item, looks);
   else
     ancientLooks(w, item, looks);
-  label(w, item, "Year", "", {0.f, 2.55f, 0.f}, 0.5f, future ? rgb(200, 240, 255) : rgb(255, 232, 190));
+  label(w, item, "Year", "", {0.f, 2.55f, 0.f}, 0.5f,
+        future ? rgb(200, 240, 255) : rgb(255, 232, 190));
   Object* effect = node(w, item, "Effect");
   signEffect(w, effect, "RightItemEffect", true, hashText(item->name()) ^ 1);
   signEffect(w, effect, "WrongItemEffect", false, hashText(item->name()) ^ 2);
@@ -189,7 +190,8 @@ Object* buildEndDoor(World& w, Object* parent, bool future) {
 }
 
 std::array<Object*, 4> buildCoinMarkerTemplates(World& w) {
-  const Color tones[4] = {rgb(255, 200, 40), rgb(250, 140, 50), rgb(240, 90, 150), rgb(40, 190, 180)};
+  const Color tones[4] = {rgb(255, 200, 40), rgb(250, 140, 50), rgb(240, 90, 150),
+                          rgb(40, 190, 180)};
   std::array<Object*, 4> out{};
   for (int i = 0; i < 4; ++i) {
     Object* m = w.createTemplate("CoinMarker" + std::to_string(i));

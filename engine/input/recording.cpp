@@ -56,8 +56,8 @@ std::string describeEvent(const InputEvent& e) {
 }
 
 std::string Recording::serialise() const {
-  std::string out = std::string(kMagic) + " " + std::to_string(kVersion) +
-                    " seed=" + std::to_string(seed);
+  std::string out =
+      std::string(kMagic) + " " + std::to_string(kVersion) + " seed=" + std::to_string(seed);
   for (const auto& [k, v] : values) out += " " + k + "=" + v;
   out += '\n';
   for (const RecordedEvent& r : events) {
@@ -86,16 +86,19 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
     const auto w = words(line);
     if (w.empty() || w[0][0] == '#') continue;
     if (!haveHeader) {
-      if (w.size() < 3 || w[0] != kMagic) return fail("not an input recording (first line must be '" +
-                                                     std::string(kMagic) + " 1 seed=N')");
+      if (w.size() < 3 || w[0] != kMagic)
+        return fail("not an input recording (first line must be '" + std::string(kMagic) +
+                    " 1 seed=N')");
       if (w[1] != std::to_string(kVersion)) return fail("unsupported recording version " + w[1]);
       bool haveSeed = false;
       for (size_t i = 2; i < w.size(); ++i) {
         const size_t eq = w[i].find('=');
-        if (eq == std::string::npos || eq == 0) return fail("expected key=value, got '" + w[i] + "'");
+        if (eq == std::string::npos || eq == 0)
+          return fail("expected key=value, got '" + w[i] + "'");
         const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
         if (key == "seed") {
-          if (!parseU64(value, rec.seed)) return fail("seed is not a whole number: '" + value + "'");
+          if (!parseU64(value, rec.seed))
+            return fail("seed is not a whole number: '" + value + "'");
           haveSeed = true;
         } else {
           rec.values[key] = value;
@@ -114,7 +117,9 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
     if (kind == "down" || kind == "move" || kind == "up") {
       if (w.size() != 4 || !parseFloat(w[2], r.event.x) || !parseFloat(w[3], r.event.y))
         return fail("expected '<frame> " + kind + " <x> <y>'");
-      r.event.type = kind == "down" ? T::PointerDown : kind == "move" ? T::PointerMove : T::PointerUp;
+      r.event.type = kind == "down"   ? T::PointerDown
+                     : kind == "move" ? T::PointerMove
+                                      : T::PointerUp;
     } else if (kind == "key") {
       if (w.size() != 4 || (w[3] != "down" && w[3] != "up"))
         return fail("expected '<frame> key <Name> down|up'");

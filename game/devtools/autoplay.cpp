@@ -26,17 +26,18 @@ using Velquin::Enum::PlayState;
 using Velquin::Enum::UIState;
 namespace M = Velquin::Manager;
 
-constexpr float kLookAhead = 14.f;   // world units of track the player looks at
+constexpr float kLookAhead = 14.f;  // world units of track the player looks at
 constexpr float kRunnerRadius = 0.45f;
-constexpr float kMaxStep = 0.14f;    // world units per frame the player asks the steering for
-constexpr float kDragLimit = 90.f;   // pixels per frame of finger movement at most
-constexpr float kEdge = 40.f;        // the finger lifts and comes back before the screen edge
+constexpr float kMaxStep = 0.14f;   // world units per frame the player asks the steering for
+constexpr float kDragLimit = 90.f;  // pixels per frame of finger movement at most
+constexpr float kEdge = 40.f;       // the finger lifts and comes back before the screen edge
 
 uint64_t key(const eng::ObjectId& id) { return (uint64_t(id.index) << 32) | id.generation; }
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(AutoPlayOptions options) : opt_(options), rng_(options.seed ^ 0xA5A5F00Dull) {
+AutoPlayer::AutoPlayer(AutoPlayOptions options)
+    : opt_(options), rng_(options.seed ^ 0xA5A5F00Dull) {
   known_.reserve(512);
   near_.reserve(64);
   items_.reserve(256);
@@ -44,9 +45,15 @@ AutoPlayer::AutoPlayer(AutoPlayOptions options) : opt_(options), rng_(options.se
 
 void AutoPlayer::chooseWay() {
   switch (opt_.way) {
-    case WayChoice::Future: want_ = ChooseWay::Future; break;
-    case WayChoice::Ancient: want_ = ChooseWay::Ancient; break;
-    case WayChoice::Random: want_ = (rng_() & 1) ? ChooseWay::Future : ChooseWay::Ancient; break;
+    case WayChoice::Future:
+      want_ = ChooseWay::Future;
+      break;
+    case WayChoice::Ancient:
+      want_ = ChooseWay::Ancient;
+      break;
+    case WayChoice::Random:
+      want_ = (rng_() & 1) ? ChooseWay::Future : ChooseWay::Ancient;
+      break;
   }
   const int level = M::LevelManager::HasInstance() ? M::LevelManager::Instance()->curLevel() : 0;
   losingRun_ = opt_.lose && lostLevel_ != level;
@@ -145,7 +152,8 @@ void AutoPlayer::battle(eng::World& w) {
   tap(w, {W * 0.5f, H * 0.4f});
 }
 
-// ---- steering ------------------------------------------------------------------------------------
+// ---- steering
+// ------------------------------------------------------------------------------------
 
 void AutoPlayer::buildTable(const eng::TrackSpline& spline) {
   table_ = &spline;
@@ -194,7 +202,8 @@ float AutoPlayer::cost(float x, float xNow) const {
       const float band = reach + 0.3f;
       if (std::abs(x - n.x) < band && n.d < 9.f) c += 100.f / (0.5f + n.d);
       // Crossing a close bad item's band on the way over is as bad as ending in it.
-      else if (n.d < 2.f && hi > n.x - band && lo < n.x + band) c += 40.f / (0.5f + n.d);
+      else if (n.d < 2.f && hi > n.x - band && lo < n.x + band)
+        c += 40.f / (0.5f + n.d);
     }
   }
   return c;
@@ -260,8 +269,8 @@ void AutoPlayer::steer(eng::World& w) {
   float step = std::clamp(err * 0.35f, -kMaxStep, kMaxStep);
   if (std::abs(err) < 0.06f) step = 0.f;
   const float wantSlide = proportion > 0.f ? step / proportion : 0.f;
-  const float f = std::clamp(w.unscaledDeltaTime() > 0.f ? w.unscaledDeltaTime() * 15.f : 0.25f,
-                             0.f, 1.f);
+  const float f =
+      std::clamp(w.unscaledDeltaTime() > 0.f ? w.unscaledDeltaTime() * 15.f : 0.25f, 0.f, 1.f);
   if (!down_) {
     // A press frame moves nothing; the drag starts on the next one.
     tap(w, {W * 0.5f, float(eng::screen::height()) * 0.3f});

@@ -33,10 +33,10 @@ enum class WayChoice { Random, Future, Ancient };
 
 struct AutoPlayOptions {
   WayChoice way = WayChoice::Random;
-  bool lose = false;     // lose the first run of each level, then win it
-  uint64_t seed = 1;     // for the random choice of way
-  int settleFrames = 30; // frames a panel is shown before the player taps it
-  int maxClaims = 0;     // stops starting runs after this many claims (0: never stops)
+  bool lose = false;      // lose the first run of each level, then win it
+  uint64_t seed = 1;      // for the random choice of way
+  int settleFrames = 30;  // frames a panel is shown before the player taps it
+  int maxClaims = 0;      // stops starting runs after this many claims (0: never stops)
 };
 
 class AutoPlayer {

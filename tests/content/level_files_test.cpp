@@ -85,7 +85,8 @@ TEST(LevelFiles, FaultsNameTheFileAndThePath) {
   } cases[] = {
       {"{ \"format\": \"velquin-level\", ", "lv.json: not valid JSON"},
       {R"({"format": "velquin-level", "version": 1})", "lv.json: name: missing"},
-      {R"({"format": "velquin-game", "version": 1})", "lv.json: format: expected \"velquin-level\""},
+      {R"({"format": "velquin-game", "version": 1})",
+       "lv.json: format: expected \"velquin-level\""},
       {R"x({"format": "velquin-level", "version": 1, "name": "A(1)"})x", "lv.json: name: must be"},
       {R"({"format": "velquin-level", "version": 1, "name": "A", "track": [[0,0,0]]})",
        "lv.json: track: needs at least two points"},
@@ -126,14 +127,14 @@ TEST(LevelFiles, ADamagedLevelIsReportedAndTheGameStandsOnTheOthers) {
 TEST(LevelFiles, AMissingLevelFileOrNoUsableLevelIsSaidInsteadOfStarting) {
   ContentCopy copy;
   Fresh fresh;
-  copy.write("data/game.json",
-             [&] {
-               std::string g = copy.read("data/game.json");
-               const size_t a = g.find("\"levels/level1_meadow.json\"");
-               g.replace(a, std::string("\"levels/level1_meadow.json\"").size(), "\"levels/gone.json\"");
-               return g;
-             }());
-  for (const char* f : {"levels/level2_lagoon.json", "levels/level3_canyon.json", "levels/level4_spiral.json"})
+  copy.write("data/game.json", [&] {
+    std::string g = copy.read("data/game.json");
+    const size_t a = g.find("\"levels/level1_meadow.json\"");
+    g.replace(a, std::string("\"levels/level1_meadow.json\"").size(), "\"levels/gone.json\"");
+    return g;
+  }());
+  for (const char* f :
+       {"levels/level2_lagoon.json", "levels/level3_canyon.json", "levels/level4_spiral.json"})
     copy.write(f, "[]");
   eng::LogCapture log;
   eng::World w;

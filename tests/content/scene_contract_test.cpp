@@ -69,8 +69,9 @@ TEST(SceneContract, TheRunnerRidesTheFollowerWithSevenAnimatedStagesAndFourWeapo
   }
   EXPECT_EQ(active, 1);
   EXPECT_TRUE(models->child(3)->activeSelf());  // stage 0
-  for (const char* weapon : {"Stage-2_Legionary/Body/ArmR/BronzeSword", "Stage-3_CaveDweller/Body/ArmR/Staff",
-                             "Stage2_Trooper/Body/ArmR/LaserGun", "Stage3_Ascendant/Body/ArmR/EnergyBlade"})
+  for (const char* weapon :
+       {"Stage-2_Legionary/Body/ArmR/BronzeSword", "Stage-3_CaveDweller/Body/ArmR/Staff",
+        "Stage2_Trooper/Body/ArmR/LaserGun", "Stage3_Ascendant/Body/ArmR/EnergyBlade"})
     EXPECT_TRUE(models->find(weapon)) << weapon;
 }
 
@@ -87,7 +88,7 @@ TEST(SceneContract, ItemAndMarkerTemplatesCarryWhatTheRowsAndTheEndNeed) {
   auto* sm = Velquin::Manager::SceneManager::Instance();
   ASSERT_EQ(sm->LvItems.size(), 2u);
   const Velquin::Enum::ItemType kinds[2] = {Velquin::Enum::ItemType::Ancient,
-                                           Velquin::Enum::ItemType::Future};
+                                            Velquin::Enum::ItemType::Future};
   for (int i = 0; i < 2; ++i) {
     eng::Object* t = sm->LvItems[size_t(i)].get();
     ASSERT_TRUE(t);
@@ -114,11 +115,12 @@ TEST(SceneContract, ItemAndMarkerTemplatesCarryWhatTheRowsAndTheEndNeed) {
 }
 
 TEST(SceneContract, EveryPanelElementStaysOnScreenFromNineBySixteenToNineByTwentyOne) {
-  for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1080, 2340},
-                      std::pair{1080, 2520}}) {
+  for (auto [w, h] :
+       {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1080, 2340}, std::pair{1080, 2520}}) {
     Built b(w, h);
     // Show every panel at once so each element is laid out.
-    for (const char* p : {"MainPanel", "RunningPanel", "CompletedPanel", "FailedPanel", "GlobalPanel"})
+    for (const char* p :
+         {"MainPanel", "RunningPanel", "CompletedPanel", "FailedPanel", "GlobalPanel"})
       b.scene.canvas->find(p)->setActive(true);
     b.w.step(1.f / 60.f);
     std::vector<eng::UIRect*> rects;

@@ -2,7 +2,6 @@
 // with the automatic player that writes screenshots (checked by pixel probes at 540x960), and its
 // recording replayed by a second process to the same log.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>

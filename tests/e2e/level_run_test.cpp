@@ -101,7 +101,8 @@ TEST(LevelRun, ALosingRunFailsOnATrapOrTheWrongSignAndTheRetryLaysTheFailedWaysR
   EXPECT_EQ(lost.way, ChooseWay::Future);
   const bool trap = lost.failPosition < 0.97f;
   const bool wrongSign = lost.progress <= 0;
-  EXPECT_TRUE(trap || wrongSign) << "position " << lost.failPosition << " progress " << lost.progress;
+  EXPECT_TRUE(trap || wrongSign) << "position " << lost.failPosition << " progress "
+                                 << lost.progress;
   // Fail -> Wait, then the level is played again and won.
   ASSERT_GE(r.states.size(), 3u);
   EXPECT_EQ(r.states[0], "Walk");

@@ -23,16 +23,16 @@ namespace e2e {
 
 struct RunRecord {
   Velquin::Enum::ChooseWay way = Velquin::Enum::ChooseWay::None;
-  int progress = 0;     // GameManager.Progress when the run ended (Fail or AfterBattle)
-  int hitCoin = 0;      // BattleManager.HitCoin at Win
+  int progress = 0;  // GameManager.Progress when the run ended (Fail or AfterBattle)
+  int hitCoin = 0;   // BattleManager.HitCoin at Win
   bool failed = false;
   float failPosition = 0.f;  // follower's relative position at the failure
 };
 
 struct PlayResult {
-  std::vector<std::string> log;          // every line, in order
-  std::vector<std::string> states;       // member names of the state switches, in order
-  std::vector<std::string> levelsLoaded; // template names of the red level lines
+  std::vector<std::string> log;           // every line, in order
+  std::vector<std::string> states;        // member names of the state switches, in order
+  std::vector<std::string> levelsLoaded;  // template names of the red level lines
   std::vector<RunRecord> runs;
   int claims = 0;
   int vlqLevel = 0, vlqCoin = 0;

@@ -18,7 +18,8 @@ TEST(Recording, TextFormRoundTripsEventsSeedAndValuesExactly) {
                 {9, {T::KeyDown, 0.f, 0.f, eng::Key::Space}},
                 {10, {T::KeyUp, 0.f, 0.f, eng::Key::P}}};
   const std::string text = rec.serialise();
-  EXPECT_EQ(text.substr(0, text.find('\n')), "velquin-input 1 seed=18446744073709551615 way=Ancient");
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "velquin-input 1 seed=18446744073709551615 way=Ancient");
   std::string err;
   auto back = eng::Recording::parse(text, err);
   ASSERT_TRUE(back) << err;
@@ -75,7 +76,8 @@ TEST(Recording, ReplayFeedsEachEventIntoItsOwnFrame) {
     if (in.keyPressed(eng::Key::Space)) s += "space";
     seen.push_back(s);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"1:", "2:pressed", "3:released", "4:", "5:space", "6:"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"1:", "2:pressed", "3:released", "4:", "5:space", "6:"}));
   EXPECT_TRUE(replay.finished());
 }
 
