@@ -66,9 +66,10 @@ void appendName(std::string& out, std::string_view key, std::string_view value) 
 }
 
 // The button named `child` under the panel of `state`, when a press at its centre would click it
-// now: active, interactable, listening, with an area, and the topmost thing at its centre.
+// now: its panel is the current one (a panel on its way out ignores presses), and the button is
+// active, interactable, listening, has an area and is the topmost thing at its centre.
 bool pressableCentre(eng::UIService* ui, UIState state, const char* child, eng::Vec2& centre) {
-  if (!ui) return false;
+  if (!ui || M::UIManager::Instance()->curState != state) return false;
   auto* panel = M::UIManager::Instance()->Panel(state);
   if (!panel || !panel->object().activeInHierarchy()) return false;
   eng::Object* o = panel->object().find(child);
