@@ -127,9 +127,14 @@ class Moments {
         mid_ = true;
       }
     }
-    if (!battle_ && state == PlayState::Battle && stateFrames_ == 60 * 5) {
-      shots.capture(w, "battle.png");
-      battle_ = true;
+    // The battle: a moment after the first blow lands (the boss's bar has dropped and its hit
+    // effect flies), or after five seconds of it.
+    if (!battle_ && state == PlayState::Battle) {
+      if (hitFrame_ < 0 && M::BattleManager::Instance()->emenyPercent < 1.f) hitFrame_ = stateFrames_;
+      if ((hitFrame_ >= 0 && stateFrames_ == hitFrame_ + 8) || stateFrames_ == 60 * 5) {
+        shots.capture(w, "battle.png");
+        battle_ = true;
+      }
     }
     if (!completed_ && panel == UIState::Completed && state == PlayState::Win &&
         panelFrames_ == 20) {
@@ -142,7 +147,7 @@ class Moments {
  private:
   PlayState state_ = PlayState::Wait;
   UIState panel_ = UIState::Main;
-  int stateFrames_ = 0, panelFrames_ = 0;
+  int stateFrames_ = 0, panelFrames_ = 0, hitFrame_ = -1;
   bool title_ = false, mid_ = false, battle_ = false, completed_ = false, done_ = false;
 };
 
