@@ -161,7 +161,8 @@ class WebBackend final : public Backend {
       cssH_ = h;
       return changed;
     }
-    const double ratio = std::max(emscripten_get_device_pixel_ratio(), 1.0);
+    // Sharp at the phone's own ratio; above 3 the extra pixels cost frame time nobody sees.
+    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, 3.0);
     const int w = int(std::lround(cssW * ratio));
     const int h = int(std::lround(cssH * ratio));
     cssW_ = cssW;
