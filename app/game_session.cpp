@@ -266,7 +266,7 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     } else if (o.frames < 0) {
       break;  // nothing drives the game and no frame count was asked for
     }
-    world.step(kStep);
+    world.step(replay ? replay->stepFor(world.frame() + 1) : kStep);
     moments.afterFrame(world, shots);
     if (trace && frame % 30 == 0) {
       auto* gm = M::GameManager::Instance();

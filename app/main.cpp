@@ -19,6 +19,8 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/input/recording.h"
+#include "game/foundation/config.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 
@@ -33,15 +35,39 @@ bool hasDisplay() {
 #endif
 
 #ifdef VELQUIN_HAVE_RENDER
+// Notes every frame's real step for the recording, so a headless replay steps the same way.
+class StepRecorder final : public eng::Service {
+ public:
+  explicit StepRecorder(eng::World& w) : world_(w) { w.addPhaseHook(eng::Phase::Triggers, this); }
+  void onPhase(eng::Phase, float) override {
+    if (recorder) recorder->noteStep(world_.frame(), world_.unscaledDeltaTime());
+  }
+  eng::InputRecorder* recorder = nullptr;
+
+ private:
+  eng::World& world_;
+};
+
 // The game in a window (or the browser canvas): the player's own input drives it.
 int runWindow(const app::Options& o, bool headless) {
   eng::screen::setSize(o.width, o.height);
   static eng::World world;  // outlives main() on the web, where the browser drives the frames
   std::string error;
+  const uint64_t seed = eng::random::currentSeed();
   if (!app::buildGame(world, error)) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;
   }
+  std::unique_ptr<eng::InputRecorder> recorder;
+#ifndef __EMSCRIPTEN__
+  if (!o.record.empty()) {
+    recorder = std::make_unique<eng::InputRecorder>(seed);
+    recorder->setValue("way", std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
+    recorder->setValue("size", std::to_string(o.width) + "x" + std::to_string(o.height));
+    recorder->attach(world.input());
+    world.service<StepRecorder>().recorder = recorder.get();
+  }
+#endif
 #ifdef __EMSCRIPTEN__
   app::startWebSession(world, o);  // the page's state hook and ?autoplay=1
 #endif
@@ -51,7 +77,19 @@ int runWindow(const app::Options& o, bool headless) {
   run.width = o.width;
   run.height = o.height;
   run.screenshot = o.screenshot;
-  return app::runRendered(world, run);
+  const int rc = app::runRendered(world, run);
+  if (recorder) {
+    recorder->detach(world.input());
+    world.service<StepRecorder>().recorder = nullptr;
+    recorder->setValue("frames", std::to_string(world.frame()));
+    std::string err;
+    if (!recorder->save(o.record, err)) {
+      std::fprintf(stderr, "velquin: %s\n", err.c_str());
+      return 1;
+    }
+    std::printf("velquin: recorded input in %s\n", o.record.c_str());
+  }
+  return rc;
 }
 #endif
 

@@ -60,12 +60,20 @@ std::string Recording::serialise() const {
       std::string(kMagic) + " " + std::to_string(kVersion) + " seed=" + std::to_string(seed);
   for (const auto& [k, v] : values) out += " " + k + "=" + v;
   out += '\n';
+  // Events and steps merged by frame (a frame's step line after its events).
+  size_t si = 0;
+  auto putStepsUpTo = [&](uint64_t frame) {
+    for (; si < steps.size() && steps[si].first <= frame; ++si)
+      out += std::to_string(steps[si].first) + " dt " + floatText(steps[si].second) + '\n';
+  };
   for (const RecordedEvent& r : events) {
+    putStepsUpTo(r.frame == 0 ? 0 : r.frame - 1);
     out += std::to_string(r.frame);
     out += ' ';
     out += describeEvent(r.event);
     out += '\n';
   }
+  putStepsUpTo(UINT64_MAX);
   return out;
 }
 
@@ -114,6 +122,14 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
     lastFrame = r.frame;
     using T = InputEvent::Type;
     const std::string& kind = w.size() > 1 ? w[1] : std::string();
+    if (kind == "dt") {
+      float dt = 0.f;
+      if (w.size() != 3 || !parseFloat(w[2], dt) || !(dt >= 0.f) || dt > 1.f)
+        return fail("expected '<frame> dt <seconds>' (0 to 1)");
+      if (!rec.steps.empty() && rec.steps.back().first == r.frame) return fail("two steps for one frame");
+      rec.steps.emplace_back(r.frame, dt);
+      continue;
+    }
     if (kind == "down" || kind == "move" || kind == "up") {
       if (w.size() != 4 || !parseFloat(w[2], r.event.x) || !parseFloat(w[3], r.event.y))
         return fail("expected '<frame> " + kind + " <x> <y>'");
@@ -184,6 +200,13 @@ std::optional<InputReplayer> InputReplayer::load(const std::string& path, std::s
     return std::nullopt;
   }
   return InputReplayer(std::move(*rec));
+}
+
+float InputReplayer::stepFor(uint64_t nextFrame) {
+  const auto& st = recording_.steps;
+  while (nextStep_ < st.size() && st[nextStep_].first < nextFrame) ++nextStep_;
+  if (nextStep_ < st.size() && st[nextStep_].first == nextFrame) return st[nextStep_].second;
+  return Recording::kFixedStep;
 }
 
 void InputReplayer::feedFrame(Input& input, uint64_t nextFrame) {

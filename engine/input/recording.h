@@ -8,12 +8,16 @@
 //   121 move 300 480
 //   125 up 300 480
 //   300 key Space down
+//   301 dt 0.0213
 //
 // Frames are the world's frame numbers (World::frame() of the frame the event is applied in).
+// A "dt" line gives the real seconds a frame stepped by when it was not the fixed 1/60 s (runs in
+// a window step by real time); a replay steps that frame by the same amount.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +36,9 @@ struct Recording {
   // Further start-up values (the app's own, e.g. the default way); written sorted by key.
   std::map<std::string, std::string> values;
   std::vector<RecordedEvent> events;  // in application order, frames non-decreasing
+  // Frames that stepped by something other than kFixedStep, with their step (seconds).
+  std::vector<std::pair<uint64_t, float>> steps;
+  static constexpr float kFixedStep = 1.f / 60.f;
 
   std::string serialise() const;
   // Parses the text form; nullopt with `error` ("line N: ...") when it is malformed.
@@ -51,6 +58,10 @@ class InputRecorder {
   void setValue(const std::string& key, const std::string& value) {
     recording_.values[key] = value;
   }
+  // Notes the step of `frame` (kept only when it is not the fixed step).
+  void noteStep(uint64_t frame, float dt) {
+    if (dt != Recording::kFixedStep) recording_.steps.emplace_back(frame, dt);
+  }
   const Recording& recording() const { return recording_; }
   // Writes the recording to `path` (temporary file + rename); false with `error` on failure.
   bool save(const std::string& path, std::string& error) const;
@@ -68,6 +79,8 @@ class InputReplayer {
   static std::optional<InputReplayer> load(const std::string& path, std::string& error);
 
   void feedFrame(Input& input, uint64_t nextFrame);
+  // The step to run frame `nextFrame` with: the recorded one, else the fixed 1/60 s.
+  float stepFor(uint64_t nextFrame);
   // True once every recorded event has been fed.
   bool finished() const { return next_ >= recording_.events.size(); }
   // The frame of the last recorded event (0 when there is none).
@@ -79,6 +92,7 @@ class InputReplayer {
  private:
   Recording recording_;
   size_t next_ = 0;
+  size_t nextStep_ = 0;
 };
 
 }  // namespace eng

@@ -17,6 +17,7 @@ TEST(Recording, TextFormRoundTripsEventsSeedAndValuesExactly) {
                 {4, {T::PointerUp, 1.f / 3.f, 960.f, eng::Key::Space}},
                 {9, {T::KeyDown, 0.f, 0.f, eng::Key::Space}},
                 {10, {T::KeyUp, 0.f, 0.f, eng::Key::P}}};
+  rec.steps = {{4, 0.021f}, {12, 0.1f}};  // a window's real steps
   const std::string text = rec.serialise();
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "velquin-input 1 seed=18446744073709551615 way=Ancient");
@@ -25,6 +26,8 @@ TEST(Recording, TextFormRoundTripsEventsSeedAndValuesExactly) {
   ASSERT_TRUE(back) << err;
   EXPECT_EQ(back->seed, rec.seed);
   EXPECT_EQ(back->values, rec.values);
+  EXPECT_EQ(back->steps, rec.steps);
+  EXPECT_NE(text.find("\n4 dt 0.021\n"), std::string::npos) << text;
   ASSERT_EQ(back->events.size(), rec.events.size());
   for (size_t i = 0; i < rec.events.size(); ++i) {
     EXPECT_EQ(back->events[i].frame, rec.events[i].frame);
@@ -49,6 +52,7 @@ TEST(Recording, DamagedTextIsRejectedWithTheLine) {
       {"velquin-input 1 seed=1\n5 key Banana down\n", "line 2: unknown key 'Banana'"},
       {"velquin-input 1 seed=1\n5 jump\n", "line 2: unknown event 'jump'"},
       {"velquin-input 1 seed=1\n5 up 1 2\n4 up 1 2\n", "line 3: frames go backwards"},
+      {"velquin-input 1 seed=1\n5 dt -1\n", "line 2: expected '<frame> dt <seconds>'"},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -79,6 +83,13 @@ TEST(Recording, ReplayFeedsEachEventIntoItsOwnFrame) {
   EXPECT_EQ(seen,
             (std::vector<std::string>{"1:", "2:pressed", "3:released", "4:", "5:space", "6:"}));
   EXPECT_TRUE(replay.finished());
+  // Steps: the recorded ones where given, the fixed 1/60 s elsewhere.
+  eng::Recording timed;
+  timed.steps = {{2, 0.05f}};
+  eng::InputReplayer steps(timed);
+  EXPECT_EQ(steps.stepFor(1), 1.f / 60.f);
+  EXPECT_EQ(steps.stepFor(2), 0.05f);
+  EXPECT_EQ(steps.stepFor(3), 1.f / 60.f);
 }
 
 TEST(Replay, ARecordedLevelReplaysToTheSameLogAndSavedValues) {
