@@ -55,9 +55,9 @@ std::string namedColorCode(std::string_view name) {
   static const struct {
     const char* name;
     const char* code;
-  } kNames[] = {{"red", "31"},   {"green", "32"},  {"yellow", "33"}, {"blue", "34"},
-                {"magenta", "35"}, {"cyan", "36"}, {"white", "37"},  {"black", "30"},
-                {"orange", "38;5;208"}, {"grey", "90"}, {"gray", "90"}};
+  } kNames[] = {{"red", "31"},          {"green", "32"}, {"yellow", "33"}, {"blue", "34"},
+                {"magenta", "35"},      {"cyan", "36"},  {"white", "37"},  {"black", "30"},
+                {"orange", "38;5;208"}, {"grey", "90"},  {"gray", "90"}};
   for (const auto& n : kNames)
     if (name == n.name) return n.code;
   return {};
@@ -76,13 +76,13 @@ std::string tagsToAnsi(std::string_view line) {
     if (line.compare(i, 7, "<color=") == 0) {
       const size_t close = line.find('>', i);
       if (close != std::string_view::npos) {
-        std::string_view spec = line.substr(i + 7, close - i - 7);
+        std::string_view colour = line.substr(i + 7, close - i - 7);
         std::string code;
         int r, g, b;
-        if (!spec.empty() && spec[0] == '#' && parseHex(spec.substr(1, 6), r, g, b))
+        if (!colour.empty() && colour[0] == '#' && parseHex(colour.substr(1, 6), r, g, b))
           code = "38;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b);
         else
-          code = namedColorCode(spec);
+          code = namedColorCode(colour);
         if (!code.empty()) {
           out += "\x1b[" + code + "m";
           ++depth;
@@ -107,7 +107,8 @@ void write(LogLevel level, std::string_view line) {
   LogState& s = state();
   if (s.console && s.silencers == 0) {
     FILE* f = level == LogLevel::Info ? stdout : stderr;
-    const char* prefix = level == LogLevel::Error ? "[error] " : (level == LogLevel::Warning ? "[warning] " : "");
+    const char* prefix =
+        level == LogLevel::Error ? "[error] " : (level == LogLevel::Warning ? "[warning] " : "");
     if (isTerminal(f)) {
       const std::string text = tagsToAnsi(line);
       std::fprintf(f, "%s%s\n", prefix, text.c_str());

@@ -182,7 +182,7 @@ void World::unloadScene() {
 }
 
 Object* World::findWithTag(std::string_view tag) const {
-  auto it = tagged_.find(std::string(tag));
+  auto it = tagged_.find(tag);
   if (it == tagged_.end()) return nullptr;
   for (Object* o : it->second)
     if (!o->pendingDestroy_ && o->activeInHierarchy()) return o;
@@ -190,24 +190,26 @@ Object* World::findWithTag(std::string_view tag) const {
 }
 
 void World::findAllWithTag(std::string_view tag, std::vector<Object*>& out) const {
-  auto it = tagged_.find(std::string(tag));
+  auto it = tagged_.find(tag);
   if (it == tagged_.end()) return;
   for (Object* o : it->second)
     if (!o->pendingDestroy_ && o->activeInHierarchy()) out.push_back(o);
 }
 
-Object* World::findByName(std::string_view name) const {
-  std::vector<const Object*> stack;
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(*it);
-  while (!stack.empty()) {
-    const Object* o = stack.back();
-    stack.pop_back();
-    if (!o->active_ || o->pendingDestroy_) continue;
-    if (o->name_ == name) return const_cast<Object*>(o);
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+namespace {
+// Depth first, parent before children, in child order; inactive or doomed subtrees are skipped.
+// Recursive rather than over an explicit stack, so that a lookup allocates nothing.
+Object* findActiveNamed(const std::vector<Object*>& list, std::string_view name) {
+  for (Object* o : list) {
+    if (!o->activeSelf() || o->pendingDestroy()) continue;
+    if (o->name() == name) return o;
+    if (Object* hit = findActiveNamed(o->children(), name)) return hit;
   }
   return nullptr;
 }
+}  // namespace
+
+Object* World::findByName(std::string_view name) const { return findActiveNamed(roots_, name); }
 
 void World::markTemplate(Object* o, bool tmpl) {
   o->template_ = tmpl;

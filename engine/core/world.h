@@ -20,6 +20,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/core/string_hash.h"
 #include "engine/input/input.h"
 
 namespace eng {
@@ -81,12 +82,12 @@ class World {
   // Runs one frame of `dt` real seconds (clamped to 0..0.1).
   void step(float dt);
   uint64_t frame() const { return frame_; }
-  float deltaTime() const { return delta_; }           // game time of this frame (scaled)
+  float deltaTime() const { return delta_; }  // game time of this frame (scaled)
   float unscaledDeltaTime() const { return unscaledDelta_; }
   float timeScale() const { return timeScale_; }
   void setTimeScale(float s) { timeScale_ = s < 0.f ? 0.f : s; }
-  double time() const { return time_; }                // game seconds since start (scaled)
-  double realTime() const { return realTime_; }        // real seconds since start
+  double time() const { return time_; }          // game seconds since start (scaled)
+  double realTime() const { return realTime_; }  // real seconds since start
   // Developer switches: while paused only input is applied; stepOnce runs one paused frame.
   void setPaused(bool p) { paused_ = p; }
   bool paused() const { return paused_; }
@@ -171,7 +172,7 @@ class World {
   size_t liveCount_ = 0;
   std::vector<Object*> roots_;
   std::vector<Object*> templates_;
-  std::unordered_map<std::string, std::vector<Object*>> tagged_;
+  StringMap<std::vector<Object*>> tagged_;
 
   std::vector<Behaviour*> behaviours_;
   std::vector<Behaviour*> snapshot_;

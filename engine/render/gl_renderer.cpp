@@ -373,7 +373,6 @@ struct Renderer::Impl {
       drawRun(opaque[i], i, j - i);
       i = j;
     }
-    opaqueProgram_ = program;
   }
 
   void drawTransparent(const Mat4& viewProj, const SceneUniforms& s) {
@@ -617,7 +616,6 @@ struct Renderer::Impl {
     drawQuads(ortho, none, false);
   }
 
-  const GlProgram* opaqueProgram_ = nullptr;
 };
 
 // ---- Renderer

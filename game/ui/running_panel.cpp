@@ -1,7 +1,10 @@
 #include "game/ui/running_panel.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "engine/core/world.h"
 #include "engine/ui/ui_rect.h"
@@ -54,6 +57,18 @@ eng::UIRect& RectOf(eng::Object& o) {
   return *r;
 }
 
+// The object tagged `tag` that the world's tag lookup would give, kept in `cache` between frames:
+// looked up again only when the kept one is gone, inactive, doomed or no longer tagged so (the
+// game has one active object per tag, so the answer is the lookup's own).
+eng::Object* Tagged(eng::Ref<eng::Object>& cache, std::string_view tag) {
+  eng::Object* o = cache.get();
+  if (!o || o->pendingDestroy() || !o->activeInHierarchy() || o->tag() != tag) {
+    o = eng::World::current().findWithTag(tag);
+    cache.reset(o);
+  }
+  return o;
+}
+
 eng::TweenHandle FillTo(eng::Image& image, float end, float duration) {
   eng::Image* img = &image;
   return eng::tween::floatTo(
@@ -79,8 +94,17 @@ void RunningPanel::onWake() {
   NormalOrBattle(true);
 }
 
+void RunningPanel::ShowLevel() {
+  // Refreshed every battle frame: the text is rebuilt only when the level number changed.
+  char buf[24];
+  const auto out =
+      fmt::format_to_n(buf, sizeof buf, "Level{0}", Manager::LevelManager::Instance()->curLevel());
+  const std::string_view shown(buf, out.out - buf);
+  if (LevelTxt->text != shown) LevelTxt->text.assign(shown);
+}
+
 void RunningPanel::onFirstFrame() {
-  LevelTxt->text = "Level" + std::to_string(Manager::LevelManager::Instance()->curLevel());
+  ShowLevel();
   ChooseTip->setLocalScale(kZero);
   ProgressText->object().setLocalScale(kZero);
   AddUIEvent([this](const Velquin::Callback& cb) { CompletedORFailed(cb); });
@@ -93,7 +117,7 @@ eng::Object& RunningPanel::group(const eng::Ref<eng::Image>& element) const {
 }
 
 void RunningPanel::UpdateUI() {
-  LevelTxt->text = "Level" + std::to_string(Manager::LevelManager::Instance()->curLevel());
+  ShowLevel();
 
   const ChooseWay way = Manager::GameManager::Instance()->chooseWay();
   if (way != ChooseWay::None && !once) {
@@ -193,8 +217,7 @@ void RunningPanel::ShowChooseTip(const eng::SpriteRef& sprite) {
 }
 
 void RunningPanel::UpdateUIPos() {
-  eng::World& world = eng::World::current();
-  eng::Object* player = world.findWithTag("Player");
+  eng::Object* player = Tagged(player_, "Player");
   if (!player) throw eng::MissingReference("RunningPanel: no object tagged \"Player\"");
   auto* ui = Manager::UIManager::Instance();
   const eng::Vec3 p = player->position();
@@ -204,7 +227,7 @@ void RunningPanel::UpdateUIPos() {
     RectOf(group(ProgressImage)).setAnchoredPosition(u);
   } else if (state == PlayState::Battle) {
     RectOf(group(PlayerHP)).setAnchoredPosition(u);
-    eng::Object* boss = world.findWithTag("Emeny");
+    eng::Object* boss = Tagged(boss_, "Emeny");
     if (!boss) throw eng::MissingReference("RunningPanel: no object tagged \"Emeny\"");
     const eng::Vec3 e = boss->position();
     RectOf(group(EmenyHP)).setAnchoredPosition(ui->WorldToUGUI({e.x, e.y + 2.0f, e.z}));

@@ -31,7 +31,7 @@ std::string_view ObjectPool::GroupKey(std::string_view name) {
 }
 
 ObjectPool::Queue* ObjectPool::FindQueue(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? nullptr : &ObjectPoolDic[it->second].second;
 }
 
@@ -88,18 +88,21 @@ void ObjectPool::DestoryGameObject(eng::Object* go) {
   Util::Tools::Extend::SetParent(go, holder);
 }
 
-void ObjectPool::DestoryAll() {
+void ObjectPool::SetAllActive(bool active) {
+  // One turn of each queue: live objects keep their place in the order, destroyed ones drop out.
   for (auto& [key, queue] : ObjectPoolDic) {
     for (size_t n = queue.size(); n > 0; --n) {
       eng::Ref<eng::Object> ref = queue.front();
       queue.pop_front();
       if (eng::Object* o = ref.get()) {
-        o->setActive(false);
+        o->setActive(active);
         queue.push_back(ref);
       }
     }
   }
 }
+
+void ObjectPool::DestoryAll() { SetAllActive(false); }
 
 void ObjectPool::ResetGameObject(const std::string& name, eng::Object* parent) {
   Queue* queue = FindQueue(name);
@@ -114,18 +117,7 @@ void ObjectPool::ResetGameObject(const std::string& name, eng::Object* parent) {
   }
 }
 
-void ObjectPool::ResetGameObject() {
-  for (auto& [key, queue] : ObjectPoolDic) {
-    for (size_t n = queue.size(); n > 0; --n) {
-      eng::Ref<eng::Object> ref = queue.front();
-      queue.pop_front();
-      if (eng::Object* o = ref.get()) {
-        o->setActive(true);
-        queue.push_back(ref);
-      }
-    }
-  }
-}
+void ObjectPool::ResetGameObject() { SetAllActive(true); }
 
 void ObjectPool::ClearAll() {
   for (auto& [key, queue] : ObjectPoolDic) {

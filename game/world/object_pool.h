@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/string_hash.h"
 #include "game/foundation/singleton.h"
 
 namespace Velquin::Manager {
@@ -53,10 +54,12 @@ class ObjectPool : public Singleton<ObjectPool> {
   using Queue = std::deque<eng::Ref<eng::Object>>;
   Queue& QueueFor(const std::string& key);
   Queue* FindQueue(std::string_view key);
+  // Turns every live pooled object on or off, keeping each queue's order.
+  void SetAllActive(bool active);
 
   // Groups in the order they were first registered, and the index by key.
   std::deque<std::pair<std::string, Queue>> ObjectPoolDic;
-  std::unordered_map<std::string, size_t> index_;
+  eng::StringMap<size_t> index_;
   size_t created_ = 0;
 };
 

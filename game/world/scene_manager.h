@@ -103,8 +103,6 @@ class SceneManager : public Singleton<SceneManager> {
   eng::Ref<eng::Object> EndPoint_;
   eng::Ref<eng::Object> AncientBoss_;
   eng::Ref<eng::Object> FutureBoss_;
-  // Scratch list of a group's own points, kept to avoid allocating at every refill.
-  Row groupScratch_;
 };
 
 }  // namespace Velquin::Manager
