@@ -14,6 +14,7 @@
 #include "engine/spline/track_follower.h"
 #include "engine/spline/track_spline.h"
 #include "game/foundation/config.h"
+#include "game/haptics/pulsewright.h"
 #include "game/player/battle_manager.h"
 #include "game/player/emeny_behaviour.h"
 #include "game/player/player_manager.h"
@@ -99,9 +100,13 @@ eng::Object* BuildItemTemplate(eng::World& world, const std::string& name, ItemT
   return root;
 }
 
-PlayScene::PlayScene(SceneOptions options) {
+PlayScene::PlayScene(SceneOptions options) : savedWay_(Velquin::Data::Config::DefaultWay) {
   eng::random::seed(options.seed);
   eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
+  // A new launch: the year shown from the start, the haptics switch read afresh from the store.
+  // The haptics backend stays the caller's (the benchmark silences it).
+  Velquin::Data::Config::curYear = 2021;
+  Velquin::Haptics::Pulsewright::ResetForNewLaunch();
   eng::screen::setSize(540, 960);
   Velquin::Data::Config::DefaultWay = options.defaultWay;
   if (options.storedCoin >= 0) eng::Prefs::get().setInt("VLQCoin", options.storedCoin);
@@ -195,7 +200,7 @@ PlayScene::PlayScene(SceneOptions options) {
   frame();
 }
 
-PlayScene::~PlayScene() = default;
+PlayScene::~PlayScene() { Velquin::Data::Config::DefaultWay = savedWay_; }
 
 void PlayScene::frame(int n) {
   for (int i = 0; i < n; ++i) world.step(kDt);

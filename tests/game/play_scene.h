@@ -1,7 +1,8 @@
 // A whole playable scene for the runner and battle tests: the managers (woken in the start-up
 // order), a one-level template with two item rows, a gate group, both end doors and bosses and
 // the coin markers, the runner of play_fixture.h, camera, light and recording stand-ins for the
-// panels. Fixed 1/60 s frames, a seeded random source, a memory preference store.
+// panels. Fixed 1/60 s frames, a seeded random source, a memory preference store, and the rest
+// of the process-wide game state (shown year, haptics switch) as on a new launch.
 #pragma once
 
 #include <memory>
@@ -92,6 +93,10 @@ class PlayScene {
   RecordingPanel* running = nullptr;
   RecordingPanel* global = nullptr;
   RecordingPanel* mainPanel = nullptr;
+
+ private:
+  // Config::DefaultWay is process-wide: the scene sets its own and gives the old one back.
+  Velquin::Enum::ChooseWay savedWay_;
 };
 
 // The template of an item: collider, "Year" label, "Effect/RightItemEffect" and
