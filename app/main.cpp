@@ -20,6 +20,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/recording.h"
+#include "game/devtools/autoplay.h"
 #include "game/foundation/config.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
@@ -48,7 +49,22 @@ class StepRecorder final : public eng::Service {
   eng::World& world_;
 };
 
-// The game in a window (or the browser canvas): the player's own input drives it.
+// The automatic player inside the window's frame loop (--window --autoplay): it reads the scene
+// in the pointer phase, so what it queues applies at the next frame's start, as before a step.
+class WindowAutoplay final : public eng::Service {
+ public:
+  explicit WindowAutoplay(eng::World& w) : world_(w) { w.addPhaseHook(eng::Phase::Triggers, this); }
+  void onPhase(eng::Phase, float) override {
+    if (player) player->beforeFrame(world_);
+  }
+  std::unique_ptr<devtools::AutoPlayer> player;
+
+ private:
+  eng::World& world_;
+};
+
+// The game in a window (or the browser canvas): the player's own input drives it, or with
+// --autoplay the automatic player.
 int runWindow(const app::Options& o, bool headless) {
   eng::screen::setSize(o.width, o.height);
   static eng::World world;  // outlives main() on the web, where the browser drives the frames
@@ -60,6 +76,16 @@ int runWindow(const app::Options& o, bool headless) {
   }
   std::unique_ptr<eng::InputRecorder> recorder;
 #ifndef __EMSCRIPTEN__
+  if (o.autoplay) {
+    devtools::AutoPlayOptions ao;
+    ao.way = o.way == "future"    ? devtools::WayChoice::Future
+             : o.way == "ancient" ? devtools::WayChoice::Ancient
+                                  : devtools::WayChoice::Random;
+    ao.lose = o.lose;
+    ao.seed = seed;
+    ao.maxClaims = o.levels;
+    world.service<WindowAutoplay>().player = std::make_unique<devtools::AutoPlayer>(ao);
+  }
   if (!o.record.empty()) {
     recorder = std::make_unique<eng::InputRecorder>(seed);
     recorder->setValue("way", std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
@@ -121,7 +147,8 @@ int main(int argc, char** argv) {
   const bool scripted = options->autoplay || !options->replay.empty();
 #ifdef VELQUIN_HAVE_RENDER
   if (!options->screenshot.empty() && !scripted) return runWindow(*options, options->headless);
-  if (options->window || (!options->headless && !scripted && hasDisplay())) {
+  if ((options->window && options->replay.empty()) ||
+      (!options->headless && !scripted && hasDisplay())) {
     const int rc = runWindow(*options, false);
     if (rc == 0 || options->window) return rc;
     std::fprintf(stderr, "velquin: no window could be opened; playing headless instead\n");
