@@ -69,7 +69,7 @@ int runWindow(const app::Options& o, bool headless) {
   eng::screen::setSize(o.width, o.height);
   static eng::World world;  // outlives main() on the web, where the browser drives the frames
   std::string error;
-  const uint64_t seed = eng::random::currentSeed();
+  [[maybe_unused]] const uint64_t seed = eng::random::currentSeed();  // unused on the web
   if (!app::buildGame(world, error)) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;

@@ -154,7 +154,7 @@ Object* buildLevelTemplate(World& w, const LevelDesc& d, const GameDesc& g) {
   buildEndDoor(w, endDoor, false);
 
   Object* end = placed(w, root, "End", endPose);
-  box(w, end, "Arena", {g.trackWidth + 3.f, 0.8f, 30.f}, rgb(200, 186, 160), {{0.f, -0.4f, 12.f}});
+  box(w, end, "Arena", {g.trackWidth + 3.f, 0.8f, 36.f}, rgb(200, 186, 160), {{0.f, -0.4f, 15.f}});
   node(w, end, "EndPlayerPos", {d.end.playerPos});
   Object* cam = node(w, end, "EndCameraPos", {d.end.cameraPos});
   cam->setLocalRotation(lookFrom(d.end.cameraPos, d.end.cameraLookAt));

@@ -1,8 +1,7 @@
 // The game on a phone-sized headless Chromium, by touch: a tap on the start button starts the run,
 // a drag moves the runner sideways, the automatic player (?autoplay=1) reaches the completed
 // panel, the claim credits the coins, and a reload keeps the level number and the balance. The
-// game's state comes from window.velquin.state() (docs/web.md); the run skips until the game's
-// page answers it.
+// game's state comes from window.velquin.state() (docs/web.md).
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -38,14 +37,13 @@ const storedValue = (page, key) => page.evaluate((k) => {
   return null;
 }, key);
 
-const skip = !game ? 'game page not built yet'
-  : !game.hook ? 'the game page does not export velquin_state_json yet' : false;
-
-describe('the game by touch', { skip }, () => {
+describe('the game by touch', () => {
   let server;
   let browser;
   let context;
   before(async () => {
+    assert.ok(game, 'the game page is built');
+    assert.ok(game.hook, 'the game page exports velquin_state_json');
     server = await h.serve(game.dir);
     browser = await h.launch();
     context = await h.phoneContext(browser);  // one phone: storage carries over between tests

@@ -3,7 +3,6 @@
 # when needed, then runs tests/web/*.test.js in Debian's headless Chromium, each page served on a
 # free 127.0.0.1 port. Exits non-zero on any failure. Works as root (Chromium gets --no-sandbox).
 #   VELQUIN_WEB_BUILD   build folder (default build-web)
-#   VELQUIN_WEB_REQUIRE_GAME=1  fail when the game's page is not built (instead of skipping)
 #   VELQUIN_WEB_NO_BUILD=1      test what is built, do not build
 set -euo pipefail
 
@@ -26,15 +25,11 @@ if [ "${VELQUIN_WEB_NO_BUILD:-0}" != 1 ]; then
 fi
 
 export VELQUIN_WEB_PROBE="$build/probe"
-# The game's page gets the page checks as soon as it is built, the game checks once its program
-# answers the test hook velquin_state_json (docs/web.md).
+# The game's page must answer the test hook velquin_state_json (docs/web.md).
 export VELQUIN_WEB_SITE="$build/site"
 if ! grep -qs '_velquin_state_json' "$build/site/velquin.js"; then
-  if [ "${VELQUIN_WEB_REQUIRE_GAME:-0}" = 1 ]; then
-    echo "web tests: the game's page in $build/site is missing or lacks velquin_state_json" >&2
-    exit 1
-  fi
-  echo "web tests: the game's page does not answer velquin_state_json yet; game checks skipped"
+  echo "web tests: the game's page in $build/site is missing or lacks velquin_state_json" >&2
+  exit 1
 fi
 export VELQUIN_WEB_OUT="${VELQUIN_WEB_OUT:-$build/test-output/web}"
 export NODE_PATH="$root/web/node_modules"
