@@ -89,6 +89,7 @@ void BM_BattleFrame(benchmark::State& state) {
     s.frame();
   };
   for (int i = 0; i < 600; ++i) oneFrame();  // the end door, then a few exchanges
+  const size_t logLines = s.logs.lines().size();
   for (auto _ : state) {
     const uint64_t before = bench::allocationCount();
     oneFrame();
@@ -97,6 +98,7 @@ void BM_BattleFrame(benchmark::State& state) {
   }
   report(state, allocs, frames);
   state.counters["boss_hp"] = battle->emenyBehaviour()->HP;
+  state.counters["log_lines"] = static_cast<double>(s.logs.lines().size() - logLines);
   eng::haptics::setBackend(nullptr);
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);

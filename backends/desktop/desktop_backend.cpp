@@ -8,40 +8,11 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/glfw_keys.h"
 #include "engine/core/log.h"
 
 namespace eng::backend {
 namespace {
-
-int translateKey(int key) {
-  if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)) {
-    return key;  // GLFW uses the ASCII codes of upper-case letters and digits
-  }
-  switch (key) {
-    case GLFW_KEY_SPACE:
-      return kKeySpace;
-    case GLFW_KEY_ESCAPE:
-      return kKeyEscape;
-    case GLFW_KEY_ENTER:
-      return kKeyEnter;
-    case GLFW_KEY_KP_ENTER:
-      return kKeyEnter;
-    case GLFW_KEY_LEFT:
-      return kKeyLeft;
-    case GLFW_KEY_RIGHT:
-      return kKeyRight;
-    case GLFW_KEY_UP:
-      return kKeyUp;
-    case GLFW_KEY_DOWN:
-      return kKeyDown;
-    case GLFW_KEY_BACKSPACE:
-      return kKeyBackspace;
-    case GLFW_KEY_TAB:
-      return kKeyTab;
-    default:
-      return kKeyUnknown;
-  }
-}
 
 class DesktopBackend final : public Backend {
  public:
@@ -100,7 +71,7 @@ class DesktopBackend final : public Backend {
     });
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
       if (action == GLFW_REPEAT) return;
-      const int k = translateKey(key);
+      const int k = translateGlfwKey(key);
       if (k != kKeyUnknown) self(w)->keys_.push_back({k, action == GLFW_PRESS});
     });
     glfwSetWindowIconifyCallback(window_, [](GLFWwindow* w, int iconified) {

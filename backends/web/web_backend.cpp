@@ -14,40 +14,13 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/glfw_keys.h"
 #include "engine/core/log.h"
 
 namespace eng::backend {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-
-int translateKey(int key) {
-  if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)) {
-    return key;
-  }
-  switch (key) {
-    case GLFW_KEY_SPACE:
-      return kKeySpace;
-    case GLFW_KEY_ESCAPE:
-      return kKeyEscape;
-    case GLFW_KEY_ENTER:
-      return kKeyEnter;
-    case GLFW_KEY_LEFT:
-      return kKeyLeft;
-    case GLFW_KEY_RIGHT:
-      return kKeyRight;
-    case GLFW_KEY_UP:
-      return kKeyUp;
-    case GLFW_KEY_DOWN:
-      return kKeyDown;
-    case GLFW_KEY_BACKSPACE:
-      return kKeyBackspace;
-    case GLFW_KEY_TAB:
-      return kKeyTab;
-    default:
-      return kKeyUnknown;
-  }
-}
 
 class WebBackend final : public Backend {
  public:
@@ -77,7 +50,7 @@ class WebBackend final : public Backend {
     glfwSetWindowUserPointer(window_, this);
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
       if (action == GLFW_REPEAT) return;
-      const int k = translateKey(key);
+      const int k = translateGlfwKey(key);
       auto* b = static_cast<WebBackend*>(glfwGetWindowUserPointer(w));
       if (k != kKeyUnknown) b->keys_.push_back({k, action == GLFW_PRESS});
     });

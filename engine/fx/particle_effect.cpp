@@ -47,6 +47,9 @@ void ParticleEffect::onWake() {
     registered_ = true;
   }
   if (rng_ == 0) rng_ = nextSeed();
+  // The particle array is made here, with the scene, so that a first play in mid-game (a boss's
+  // first hit) does not allocate.
+  pool_.resize(size_t(std::max(0, maxParticles)));
   if (playOnWake) play(false);
 }
 

@@ -31,7 +31,11 @@ struct InputEvent {
 
 class Input {
  public:
-  Input() { queue_.reserve(64); }
+  // Both halves of the double buffer start with room, so that a frame's events never allocate.
+  Input() {
+    queue_.reserve(64);
+    applying_.reserve(64);
+  }
 
   // Queues an event for the next frame start.
   void feed(const InputEvent& e) { queue_.push_back(e); }

@@ -5,6 +5,7 @@
 
 #include <stack>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -15,17 +16,25 @@ class Animator;
 
 namespace Velquin::Behaviour {
 
-// A stack of trigger names over reserved storage, so that a battle's pushes do not allocate.
+// A stack of trigger names over reserved storage, so that a battle's pushes do not allocate. It
+// keeps the latest kKept names only: nothing reads further back, and a history that grew with
+// every blow of every level would only ever take memory.
 class TriggerStack : public std::stack<std::string, std::vector<std::string>> {
  public:
-  TriggerStack() { c.reserve(kReserved); }
+  static constexpr size_t kKept = 64;
+
+  TriggerStack() { c.reserve(kKept); }
   TriggerStack(const TriggerStack& o) : std::stack<std::string, std::vector<std::string>>(o) {
-    c.reserve(kReserved);  // a copy keeps the reservation
+    c.reserve(kKept);  // a copy keeps the reservation
   }
   TriggerStack& operator=(const TriggerStack&) = default;
 
- private:
-  static constexpr size_t kReserved = 64;
+  void push(const std::string& name) { emplace(name); }
+  template <class... Args>
+  void emplace(Args&&... args) {
+    if (c.size() >= kKept) c.erase(c.begin());  // the oldest goes; the storage stays
+    c.emplace_back(std::forward<Args>(args)...);
+  }
 };
 
 class BattleBehaviour : public eng::Behaviour {

@@ -89,6 +89,17 @@ namespace {
 
 // ---- attack and hurt triggers ------------------------------------------------------------------
 
+TEST(TriggerHistoryTest, KeepsTheLatestNamesOnTopAndStaysBounded) {
+  Velquin::Behaviour::TriggerStack history;
+  const size_t total = Velquin::Behaviour::TriggerStack::kKept + 10;
+  for (size_t i = 0; i < total; ++i) history.push("quan" + std::to_string(i));
+  EXPECT_EQ(history.size(), Velquin::Behaviour::TriggerStack::kKept);
+  EXPECT_EQ(history.top(), "quan" + std::to_string(total - 1));
+  history.emplace("gethurt2");
+  EXPECT_EQ(history.top(), "gethurt2");
+  EXPECT_EQ(history.size(), Velquin::Behaviour::TriggerStack::kKept);
+}
+
 TEST(AttackTriggerTest, NamesByStageAndEveryNumberOccurs) {
   struct Case {
     int stage;
