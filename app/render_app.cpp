@@ -33,6 +33,28 @@ struct Session {
   bool firstFrameLogged = false;
   double startSeconds = 0;
 
+  // Developer switches, read after the frame applied its input (a paused frame applies input too):
+  // F the frame-time overlay, Tab pause, N one frame while paused, Up and Down the time scale.
+  void developerKeys() {
+    const eng::Input& in = world->input();
+    if (in.keyPressed(eng::Key::F)) renderer.setOverlayVisible(!renderer.overlayVisible());
+    if (in.keyPressed(eng::Key::Tab)) {
+      world->setPaused(!world->paused());
+      eng::log::info(world->paused() ? "velquin: paused (Tab resumes, N steps one frame)"
+                                     : "velquin: resumed");
+    }
+    if (in.keyPressed(eng::Key::N) && world->paused()) world->stepOnce();
+    const bool faster = in.keyPressed(eng::Key::Up), slower = in.keyPressed(eng::Key::Down);
+    if (faster || slower) {
+      const float now = world->timeScale() > 0.f ? world->timeScale() : 1.f;
+      const float scale = std::clamp(faster ? now * 2.f : now * 0.5f, 0.125f, 8.f);
+      world->setTimeScale(scale);
+      char line[48];
+      std::snprintf(line, sizeof line, "velquin: time scale %g", double(scale));
+      eng::log::info(line);
+    }
+  }
+
   // One frame; false ends the loop.
   bool step() {
     backend->pollEvents(*input);
@@ -45,9 +67,7 @@ struct Session {
     const float dt = run.headless ? kFixedStep : float(std::max(realDt, 0.0));
     const bool last = run.frames >= 0 && frame + 1 >= run.frames;
     if (!input->hidden()) world->step(dt);
-    if (world->input().keyPressed(eng::Key::F)) {
-      renderer.setOverlayVisible(!renderer.overlayVisible());
-    }
+    developerKeys();
     if (last && !run.screenshot.empty()) {
       world->service<eng::ScreenCapture>().capture(run.screenshot);
     }
