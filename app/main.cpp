@@ -20,10 +20,10 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/recording.h"
-#include "game/devtools/autoplay.h"
-#include "game/foundation/config.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
+#include "game/devtools/autoplay.h"
+#include "game/foundation/config.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ int runWindow(const app::Options& o, bool headless) {
   }
   if (!o.record.empty()) {
     recorder = std::make_unique<eng::InputRecorder>(seed);
-    recorder->setValue("way", std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
+    recorder->setValue("way",
+                       std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
     recorder->setValue("size", std::to_string(o.width) + "x" + std::to_string(o.height));
     recorder->attach(world.input());
     world.service<StepRecorder>().recorder = recorder.get();
@@ -133,6 +134,10 @@ int main(int argc, char** argv) {
   auto options = app::parseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "velquin: %s\n%s", error.c_str(), app::usage().c_str());
+    return 2;
+  }
+  if (!options->log.empty() && !eng::log::setConsoleCategories(options->log, error)) {
+    std::fprintf(stderr, "velquin: --log: %s\n%s", error.c_str(), app::usage().c_str());
     return 2;
   }
   if (options->seed) eng::random::seed(*options->seed);

@@ -25,7 +25,7 @@ std::string usage() {
   return "usage: velquin [--window | --headless] [--frames N] [--size WxH] [--screenshot PATH]\n"
          "               [--autoplay] [--levels N] [--way future|ancient|random] [--lose]\n"
          "               [--seed S] [--screenshots DIR] [--prefs FILE]\n"
-         "               [--record FILE] [--replay FILE]\n"
+         "               [--record FILE] [--replay FILE] [--log CATEGORIES]\n"
          "  (no flags)      a window where there is a display; otherwise one level headless with\n"
          "                  the automatic player, screenshots into ./screenshots\n"
          "  --autoplay      the automatic player plays --levels levels (default 1), taking the\n"
@@ -35,6 +35,8 @@ std::string usage() {
          "  --screenshots   title, mid-run, battle and completed pictures of the first level\n"
          "  --record FILE   every input event as frame-stamped lines (the seed in the first)\n"
          "  --replay FILE   plays a recording back headless, to the same log and saved values\n"
+         "  --log LIST      console lines of these categories only: game, engine, render,\n"
+         "                  platform or all, comma-separated (errors always show)\n"
          "  --prefs FILE    the preference file (default $VELQUIN_PREFS or the user's data "
          "folder)\n";
 }
@@ -103,6 +105,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.record)) return std::nullopt;
     } else if (a == "--replay") {
       if (!value(o.replay)) return std::nullopt;
+    } else if (a == "--log") {
+      if (!value(o.log)) return std::nullopt;
+      if (o.log.empty()) {
+        error = "--log takes a list of categories (game, engine, render, platform or all)";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

@@ -40,7 +40,8 @@ struct Session {
     if (in.keyPressed(eng::Key::F)) renderer.setOverlayVisible(!renderer.overlayVisible());
     if (in.keyPressed(eng::Key::Tab)) {
       world->setPaused(!world->paused());
-      eng::log::info(world->paused() ? "velquin: paused (Tab resumes, N steps one frame)"
+      eng::log::info(eng::LogCategory::Platform,
+                     world->paused() ? "velquin: paused (Tab resumes, N steps one frame)"
                                      : "velquin: resumed");
     }
     if (in.keyPressed(eng::Key::N) && world->paused()) world->stepOnce();
@@ -51,7 +52,7 @@ struct Session {
       world->setTimeScale(scale);
       char line[48];
       std::snprintf(line, sizeof line, "velquin: time scale %g", double(scale));
-      eng::log::info(line);
+      eng::log::info(eng::LogCategory::Platform, line);
     }
   }
 
@@ -82,7 +83,7 @@ struct Session {
       char line[96];
       std::snprintf(line, sizeof line, "velquin: first frame after %.1f ms (%s, %dx%d)",
                     (backend->seconds() - startSeconds) * 1000.0, backend->name(), w, h);
-      eng::log::info(line);
+      eng::log::info(eng::LogCategory::Platform, line);
     }
     ++frame;
     return !last;
@@ -109,7 +110,8 @@ int runRendered(eng::World& world, const RenderRun& run) {
   config.width = run.width;
   config.height = run.height;
   if (!s.backend->open(config)) {
-    eng::log::error("velquin: no GL context on the " + std::string(s.backend->name()) + " backend");
+    eng::log::error(eng::LogCategory::Platform,
+                    "velquin: no GL context on the " + std::string(s.backend->name()) + " backend");
     return 1;
   }
   s.startSeconds = 0;
@@ -128,7 +130,8 @@ int runRendered(eng::World& world, const RenderRun& run) {
                           ? world.findService<eng::ScreenCapture>()->written()
                           : 0;
   if (!run.screenshot.empty() && written == 0 && s.frame > 0) {
-    eng::log::error("velquin: screenshot " + run.screenshot + " was not written");
+    eng::log::error(eng::LogCategory::Platform,
+                    "velquin: screenshot " + run.screenshot + " was not written");
     return 1;
   }
   if (!run.screenshot.empty() && written > 0) {

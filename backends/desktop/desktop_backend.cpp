@@ -20,10 +20,11 @@ class DesktopBackend final : public Backend {
 
   bool open(const BackendConfig& config) override {
     glfwSetErrorCallback([](int code, const char* text) {
-      log::warning("glfw: " + std::string(text) + " (" + std::to_string(code) + ")");
+      log::warning(LogCategory::Platform,
+                   "glfw: " + std::string(text) + " (" + std::to_string(code) + ")");
     });
     if (!glfwInit()) {
-      log::error("desktop backend: glfwInit failed (no display?)");
+      log::error(LogCategory::Platform, "desktop backend: glfwInit failed (no display?)");
       return false;
     }
     initialised_ = true;
@@ -54,7 +55,8 @@ class DesktopBackend final : public Backend {
           glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
     }
     if (!window_) {
-      log::error("desktop backend: could not create a GL ES 3.0 or GL 3.3 core window");
+      log::error(LogCategory::Platform,
+                 "desktop backend: could not create a GL ES 3.0 or GL 3.3 core window");
       close();
       return false;
     }

@@ -98,7 +98,8 @@ class HeadlessBackend final : public Backend {
   bool fail(const char* what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
-    log::error(std::string("headless backend: ") + what + " (EGL error " + code + ")");
+    log::error(LogCategory::Platform,
+               std::string("headless backend: ") + what + " (EGL error " + code + ")");
     close();
     return false;
   }

@@ -28,7 +28,7 @@ class WebBackend final : public Backend {
 
   bool open(const BackendConfig& config) override {
     if (!glfwInit()) {
-      log::error("web backend: glfwInit failed");
+      log::error(LogCategory::Platform, "web backend: glfwInit failed");
       return false;
     }
     initialised_ = true;
@@ -42,7 +42,7 @@ class WebBackend final : public Backend {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
     if (!window_) {
-      log::error("web backend: no WebGL2 context on the canvas");
+      log::error(LogCategory::Platform, "web backend: no WebGL2 context on the canvas");
       close();
       return false;
     }

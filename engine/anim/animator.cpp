@@ -63,7 +63,7 @@ void Animator::warnOnce(std::string_view key, const std::string& line) const {
   for (const std::string& w : warned_)
     if (w == key) return;
   warned_.emplace_back(key);
-  log::warning(line);
+  log::warning(LogCategory::Engine, line);
 }
 
 int Animator::param(std::string_view name) const {

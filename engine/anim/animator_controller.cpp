@@ -388,17 +388,18 @@ std::shared_ptr<const AnimatorController> AnimatorController::fromJson(std::stri
 
 std::shared_ptr<const AnimatorController> AnimatorController::load(const std::string& path) {
   if (!resources::isSafeRelativePath(path)) {
-    log::error("animator controller " + path + ": not a path inside the content folder");
+    log::error(LogCategory::Engine,
+               "animator controller " + path + ": not a path inside the content folder");
     return nullptr;
   }
   const std::optional<std::string> body = resources::readText(path);
   if (!body) {
-    log::error("animator controller " + path + ": file cannot be read");
+    log::error(LogCategory::Engine, "animator controller " + path + ": file cannot be read");
     return nullptr;
   }
   std::string error;
   auto ctl = fromJson(*body, path, &error);
-  if (!ctl) log::error("animator controller " + error);
+  if (!ctl) log::error(LogCategory::Engine, "animator controller " + error);
   return ctl;
 }
 

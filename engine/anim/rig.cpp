@@ -50,7 +50,9 @@ void CharacterRig::resolveParts() {
   for (const std::string& path : partPaths) {
     Part part;
     Object* o = object().find(path);
-    if (!o) log::warning("CharacterRig on " + object().path() + ": no body part \"" + path + "\"");
+    if (!o)
+      log::warning(LogCategory::Engine,
+                   "CharacterRig on " + object().path() + ": no body part \"" + path + "\"");
     part.object.reset(o);
     if (o) {
       // The nearest ancestor that is an earlier part is this part's anchor.

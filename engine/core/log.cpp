@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -16,7 +17,11 @@ struct LogState {
   std::vector<LogSink*> sinks;
   bool console = true;
   int silencers = 0;
+  bool shown[static_cast<size_t>(LogCategory::Count)] = {true, true, true, true};
 };
+
+constexpr std::string_view kCategoryNames[] = {"game", "engine", "render", "platform"};
+static_assert(std::size(kCategoryNames) == static_cast<size_t>(LogCategory::Count));
 
 LogState& state() {
   static LogState s;
@@ -103,9 +108,48 @@ std::string tagsToAnsi(std::string_view line) {
   return out;
 }
 
-void write(LogLevel level, std::string_view line) {
+std::string_view categoryName(LogCategory category) {
+  const auto i = static_cast<size_t>(category);
+  return i < std::size(kCategoryNames) ? kCategoryNames[i] : std::string_view("?");
+}
+
+void setConsoleCategory(LogCategory category, bool shown) {
+  const auto i = static_cast<size_t>(category);
+  if (i < std::size(kCategoryNames)) state().shown[i] = shown;
+}
+
+bool consoleShows(LogLevel level, LogCategory category) {
+  const auto i = static_cast<size_t>(category);
+  return level == LogLevel::Error || (i < std::size(kCategoryNames) && state().shown[i]);
+}
+
+bool setConsoleCategories(std::string_view list, std::string& error) {
+  bool shown[std::size(kCategoryNames)] = {};
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (name == "all") {
+      std::fill(std::begin(shown), std::end(shown), true);
+      continue;
+    }
+    const auto* it = std::find(std::begin(kCategoryNames), std::end(kCategoryNames), name);
+    if (it == std::end(kCategoryNames)) {
+      error = "unknown log category '" + std::string(name) +
+              "' (game, engine, render, platform or all)";
+      return false;
+    }
+    shown[it - std::begin(kCategoryNames)] = true;
+  }
+  std::copy(std::begin(shown), std::end(shown), state().shown);
+  return true;
+}
+
+void write(LogLevel level, std::string_view line) { write(level, LogCategory::Game, line); }
+
+void write(LogLevel level, LogCategory category, std::string_view line) {
   LogState& s = state();
-  if (s.console && s.silencers == 0) {
+  if (s.console && s.silencers == 0 && consoleShows(level, category)) {
     FILE* f = level == LogLevel::Info ? stdout : stderr;
     const char* prefix =
         level == LogLevel::Error ? "[error] " : (level == LogLevel::Warning ? "[warning] " : "");
@@ -125,6 +169,9 @@ void write(LogLevel level, std::string_view line) {
 void info(std::string_view line) { write(LogLevel::Info, line); }
 void warning(std::string_view line) { write(LogLevel::Warning, line); }
 void error(std::string_view line) { write(LogLevel::Error, line); }
+void info(LogCategory c, std::string_view line) { write(LogLevel::Info, c, line); }
+void warning(LogCategory c, std::string_view line) { write(LogLevel::Warning, c, line); }
+void error(LogCategory c, std::string_view line) { write(LogLevel::Error, c, line); }
 
 void addSink(LogSink* sink) { state().sinks.push_back(sink); }
 void removeSink(LogSink* sink) {

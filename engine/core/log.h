@@ -1,8 +1,11 @@
 // The log console: information, warning and error lines, sent to every registered sink.
 // Lines may carry rich-text colour tags "<color=#RRGGBB>...</color>" (or a colour name); the
 // terminal sink shows them as terminal colours, other sinks keep the text as it is.
+// Every line has a category (the game's own lines are Game). The console can be told to leave
+// categories out; errors always reach it, and sinks (tests, recordings) always get every line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,7 @@
 namespace eng {
 
 enum class LogLevel { Info, Warning, Error };
+enum class LogCategory : uint8_t { Game, Engine, Render, Platform, Count };
 
 class LogSink {
  public:
@@ -22,6 +26,19 @@ void info(std::string_view line);
 void warning(std::string_view line);
 void error(std::string_view line);
 void write(LogLevel level, std::string_view line);
+void info(LogCategory category, std::string_view line);
+void warning(LogCategory category, std::string_view line);
+void error(LogCategory category, std::string_view line);
+void write(LogLevel level, LogCategory category, std::string_view line);
+
+// Console categories: "game", "engine", "render", "platform".
+std::string_view categoryName(LogCategory category);
+void setConsoleCategory(LogCategory category, bool shown);
+// Whether the console shows a line of this level and category (errors always).
+bool consoleShows(LogLevel level, LogCategory category);
+// Shows on the console only the categories of a comma-separated list ("game,render"; "all" for
+// every one). An unknown name leaves the settings as they were and says why in `error`.
+bool setConsoleCategories(std::string_view list, std::string& error);
 
 // Sinks are not owned; remove a sink before it is destroyed.
 void addSink(LogSink* sink);

@@ -455,7 +455,7 @@ void World::addPhaseHook(Phase phase, Service* service) {
 }
 
 void World::reportException(const char* what, const char* message) {
-  log::error(std::string(what) + ": " + message);
+  log::error(LogCategory::Engine, std::string(what) + ": " + message);
 }
 
 void World::step(float dt) {

@@ -11,9 +11,10 @@ int gInitCount = 0;
 void initialize() {
   ++gInitCount;
   if (gInitCount == 1)
-    log::info("Analytics initialised (offline)");
+    log::info(LogCategory::Platform, "Analytics initialised (offline)");
   else
-    log::warning("Analytics already initialised (" + std::to_string(gInitCount) + " calls)");
+    log::warning(LogCategory::Platform,
+                 "Analytics already initialised (" + std::to_string(gInitCount) + " calls)");
 }
 
 bool initialized() { return gInitCount > 0; }

@@ -20,7 +20,8 @@
 namespace eng {
 namespace fs = std::filesystem;
 
-// ---- file backend --------------------------------------------------------------------------------
+// ---- file backend
+// --------------------------------------------------------------------------------
 
 std::optional<std::string> FilePrefsBackend::read(std::string& error) {
   std::error_code ec;
@@ -80,14 +81,16 @@ bool FilePrefsBackend::write(const std::string& text, std::string& error) {
 
 std::string FilePrefsBackend::quarantine() {
   std::error_code ec;
-  std::string aside = path_ + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string aside =
+      path_ + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
   for (int i = 1; fs::exists(aside, ec); ++i) aside += "-" + std::to_string(i);
   fs::rename(path_, aside, ec);
   if (ec) return "(could not move it aside: " + ec.message() + ")";
   return aside;
 }
 
-// ---- store ---------------------------------------------------------------------------------------
+// ---- store
+// ---------------------------------------------------------------------------------------
 
 Prefs& Prefs::get() {
   static Prefs prefs;
@@ -101,7 +104,7 @@ void Prefs::open(std::unique_ptr<PrefsBackend> backend) {
   std::string error;
   std::optional<std::string> text = backend_->read(error);
   if (!error.empty()) {
-    log::error("Preferences unreadable, using defaults: " + error);
+    log::error(LogCategory::Platform, "Preferences unreadable, using defaults: " + error);
     return;
   }
   if (!text) return;
@@ -126,8 +129,8 @@ void Prefs::open(std::unique_ptr<PrefsBackend> backend) {
     values_ = std::move(loaded);
   } catch (const std::exception& e) {
     const std::string aside = backend_->quarantine();
-    log::error("Preferences damaged (" + std::string(e.what()) + "), using defaults; kept as " +
-               aside);
+    log::error(LogCategory::Platform, "Preferences damaged (" + std::string(e.what()) +
+                                          "), using defaults; kept as " + aside);
     values_.clear();
   }
 }
@@ -193,7 +196,8 @@ std::string Prefs::serialise() const {
 void Prefs::flush() {
   if (!backend_) return;
   std::string error;
-  if (!backend_->write(serialise(), error)) log::error("Preferences not saved: " + error);
+  if (!backend_->write(serialise(), error))
+    log::error(LogCategory::Platform, "Preferences not saved: " + error);
 }
 
 std::string resolvePrefsPath(const std::string& explicitPath) {

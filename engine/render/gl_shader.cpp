@@ -11,7 +11,7 @@ bool checkGl(const char* where) {
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "GL error 0x%04X at %s", unsigned(e), where);
-    log::error(buf);
+    log::error(LogCategory::Render, buf);
     ok = false;
   }
   return ok;
@@ -31,9 +31,9 @@ GLuint compileStage(const char* name, GLenum stage, const char* body, bool es) {
   if (!ok) {
     char info[2048] = {};
     glGetShaderInfoLog(s, sizeof info, nullptr, info);
-    log::error(std::string("shader ") + name +
-               (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
-               " does not compile: " + info);
+    log::error(LogCategory::Render, std::string("shader ") + name +
+                                        (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
+                                        " does not compile: " + info);
     glDeleteShader(s);
     return 0;
   }
@@ -65,7 +65,7 @@ bool GlProgram::compile(const char* name, const char* vertexBody, const char* fr
   if (!ok) {
     char info[2048] = {};
     glGetProgramInfoLog(program_, sizeof info, nullptr, info);
-    log::error(std::string("shader ") + name + " does not link: " + info);
+    log::error(LogCategory::Render, std::string("shader ") + name + " does not link: " + info);
     glDeleteProgram(program_);
     program_ = 0;
     return false;

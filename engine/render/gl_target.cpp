@@ -31,8 +31,9 @@ bool GlTarget::ensure(int width, int height) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    log::error("offscreen framebuffer " + std::to_string(width) + "x" + std::to_string(height) +
-               " incomplete (status " + std::to_string(status) + ")");
+    log::error(LogCategory::Render, "offscreen framebuffer " + std::to_string(width) + "x" +
+                                        std::to_string(height) + " incomplete (status " +
+                                        std::to_string(status) + ")");
     release();
     return false;
   }

@@ -97,9 +97,9 @@ Material::Property* Material::find(std::string_view property, bool wantColor,
                                    const char* action) const {
   const int i = indexOf(property);
   if (i >= 0 && props_[i].isColor == wantColor) return const_cast<Property*>(&props_[i]);
-  log::error("Material \"" + name_ + "\" (" + materialKindName(kind_) + ") has no " +
-             (wantColor ? "colour" : "float") + " property \"" + std::string(property) + "\" to " +
-             action);
+  log::error(LogCategory::Render, "Material \"" + name_ + "\" (" + materialKindName(kind_) +
+                                      ") has no " + (wantColor ? "colour" : "float") +
+                                      " property \"" + std::string(property) + "\" to " + action);
   return nullptr;
 }
 

@@ -17,14 +17,14 @@ namespace eng {
 
 bool ScreenCapture::writePng(const std::string& path, const uint8_t* rgba, int width, int height) {
   if (!rgba || width <= 0 || height <= 0) {
-    log::error("screen capture: no pixels for " + path);
+    log::error(LogCategory::Render, "screen capture: no pixels for " + path);
     return false;
   }
   // Bottom row first in memory: start at the last row and walk backwards.
   const int stride = width * 4;
   const uint8_t* lastRow = rgba + size_t(stride) * size_t(height - 1);
   if (!stbi_write_png(path.c_str(), width, height, 4, lastRow, -stride)) {
-    log::error("screen capture: could not write " + path);
+    log::error(LogCategory::Render, "screen capture: could not write " + path);
     return false;
   }
   return true;

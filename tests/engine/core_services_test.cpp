@@ -20,6 +20,39 @@ TEST(LogTest, ColourTagsBecomeTerminalCodesAndCaptureKeepsText) {
   EXPECT_EQ(cap.lines()[0].text, "<color=#FFEB04>切换游戏状态Walk</color>");
 }
 
+TEST(LogTest, ConsoleCategoriesFilterTheConsoleButNeverErrorsOrSinks) {
+  using eng::LogCategory;
+  using eng::LogLevel;
+  std::string error;
+  ASSERT_TRUE(eng::log::setConsoleCategories("game,render", error)) << error;
+  struct Case {
+    LogLevel level;
+    LogCategory category;
+    bool shown;
+  };
+  const Case cases[] = {{LogLevel::Info, LogCategory::Game, true},
+                        {LogLevel::Warning, LogCategory::Render, true},
+                        {LogLevel::Info, LogCategory::Engine, false},
+                        {LogLevel::Warning, LogCategory::Platform, false},
+                        {LogLevel::Error, LogCategory::Platform, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(eng::log::consoleShows(c.level, c.category), c.shown)
+        << eng::log::categoryName(c.category) << " level " << int(c.level);
+  }
+  {
+    eng::LogCapture cap;  // a sink gets the lines the console leaves out
+    eng::log::info(LogCategory::Engine, "engine line");
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_EQ(cap.lines()[0].text, "engine line");
+  }
+  // A bad list changes nothing and names the culprit.
+  EXPECT_FALSE(eng::log::setConsoleCategories("game,sound", error));
+  EXPECT_NE(error.find("'sound'"), std::string::npos) << error;
+  EXPECT_FALSE(eng::log::consoleShows(LogLevel::Info, LogCategory::Engine));
+  ASSERT_TRUE(eng::log::setConsoleCategories("all", error));
+  EXPECT_TRUE(eng::log::consoleShows(LogLevel::Info, LogCategory::Platform));
+}
+
 TEST(RandomTest, RangesAndSeedsAreReproducible) {
   eng::random::seed(42);
   std::vector<int> first;
