@@ -66,7 +66,7 @@ void buildRoad(World& w, Object* root, const eng::TrackSpline& s, const GameDesc
   Object* road = node(w, root, "Road");
   const uint64_t h = hashText(name);
   const eng::Color tones[4] = {rgb(232, 206, 160), rgb(214, 200, 178), rgb(226, 190, 150),
-                               rgb(205, 210, 196)};
+                               rgb(176, 184, 168)};
   const eng::Color top = tones[h % 4];
   part(w, road, "Surface", eng::meshes::ribbon(pts, g.trackWidth, 0.8f), palette().lit(top));
   std::vector<Vec3> curb = pts;
