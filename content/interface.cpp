@@ -86,6 +86,8 @@ Object* mainPanel(World& w, Object* canvas) {
   shade->get<eng::UIRect>()->setAnchors({0.f, 1.f}, {1.f, 1.f});
   shade->get<eng::UIRect>()->setSizeDelta({0.f, 820.f});
   image(shade, sprites().titleShade);
+  // A card under the title, so that the far gates' labels do not show through the letters.
+  image(element(w, p, "TitleCard", {kTop, {0.f, -460.f}, {960.f, 480.f}}), sp.panelBack);
   text(element(w, p, "Logo", {kTop, {0.f, -330.f}, {1000.f, 190.f}}), "VELQUIN", 170.f,
        Color{1.f, 0.95f, 0.75f, 1}, 0.35f, Color{0.35f, 0.12f, 0.05f, 1});
   text(element(w, p, "Subtitle", {kTop, {0.f, -470.f}, {1000.f, 80.f}}), "RUN THROUGH TIME", 56.f,
