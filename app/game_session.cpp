@@ -176,6 +176,10 @@ bool saveRecording(eng::InputRecorder& rec, const std::string& path, uint64_t fr
 
 }  // namespace
 
+void applySeedToDefaultWay(uint64_t seed) {
+  Velquin::Data::Config::DefaultWay = (mixSeed(seed) & 1) ? ChooseWay::Future : ChooseWay::Ancient;
+}
+
 bool buildGame(eng::World& world, std::string& error) {
   return content::buildScene(world, error).has_value();
 }
@@ -209,9 +213,7 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
       replayFrames = std::strtoull(it->second.c_str(), nullptr, 10);
     if (replayFrames == 0) replayFrames = replay->lastFrame() + 600;
   } else if (o.seed) {
-    // A seeded run is reproducible: the default way follows the seed too.
-    Velquin::Data::Config::DefaultWay =
-        (mixSeed(seed) & 1) ? ChooseWay::Future : ChooseWay::Ancient;
+    applySeedToDefaultWay(seed);
   }
   eng::random::seed(seed);
   eng::screen::setSize(width, height);

@@ -5,6 +5,7 @@
 // screenshots went and a one-line summary at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/options.h"
@@ -21,6 +22,10 @@ struct PlayPlan {
 // Returns the exit code: 0 when the runs completed, 1 on a run that could not be played (broken
 // content, unreadable or damaged recording, a stuck run), after a clear message.
 int playHeadless(const Options& options, const PlayPlan& plan);
+
+// A seeded run is reproducible: the default way (otherwise drawn anew each launch) follows the
+// seed too. Call before the scene is built.
+void applySeedToDefaultWay(uint64_t seed);
 
 // Builds the game scene into `world` (a window or the browser drives it); false with `error`.
 bool buildGame(eng::World& world, std::string& error);

@@ -70,6 +70,7 @@ int runWindow(const app::Options& o, bool headless) {
   static eng::World world;  // outlives main() on the web, where the browser drives the frames
   std::string error;
   [[maybe_unused]] const uint64_t seed = eng::random::currentSeed();  // unused on the web
+  if (o.seed) app::applySeedToDefaultWay(*o.seed);
   if (!app::buildGame(world, error)) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;

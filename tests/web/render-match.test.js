@@ -1,0 +1,98 @@
+// The browser draws what the native build draws: the title screen of a seeded launch rendered by
+// the headless native program (EGL, Mesa) and by the web page (WebGL2, SwiftShader) at the same
+// 1080x1920 pixels, compared after both are scaled down to a quarter. Different rasterisers
+// differ along edges and in rounding, not in what is where: the mean difference stays small and
+// only a small share of the pixels differs much.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const h = require('./harness');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const NATIVE = process.env.VELQUIN_NATIVE_APP || path.join(ROOT, 'build', 'app', 'velquin');
+const SEED = 5;
+const game = h.pages().find((p) => p.name === 'game');
+
+// Mean absolute difference per channel (0..255) and the share of pixels where a channel differs
+// by more than 48, of two PNG images scaled to w x h in the page.
+function compareInPage(page, a, b, w, h2) {
+  return page.evaluate(async ({ a, b, w, h2 }) => {
+    const load = (src) => new Promise((ok, fail) => {
+      const img = new Image();
+      img.onload = () => ok(img);
+      img.onerror = () => fail(new Error('image does not load'));
+      img.src = src;
+    });
+    const pixels = (img) => {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h2;
+      const g = c.getContext('2d');
+      g.imageSmoothingQuality = 'high';
+      g.drawImage(img, 0, 0, w, h2);
+      return g.getImageData(0, 0, w, h2).data;
+    };
+    const [ia, ib] = await Promise.all([load(a), load(b)]);
+    const pa = pixels(ia), pb = pixels(ib);
+    let sum = 0, far = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      let worst = 0;
+      for (let k = 0; k < 3; ++k) {
+        const d = Math.abs(pa[i + k] - pb[i + k]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 48) ++far;
+    }
+    const n = pa.length / 4;
+    return { sizes: [ia.width, ia.height, ib.width, ib.height], mean: sum / (3 * n), far: far / n };
+  }, { a, b, w, h2 });
+}
+
+describe('the same frame on every backend', () => {
+  let server;
+  let browser;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velquin-match-'));
+  before(async () => {
+    assert.ok(game, 'the game page is built');
+    assert.ok(fs.existsSync(NATIVE), `the native program is built (${NATIVE}); run scripts/build.sh`);
+    server = await h.serve(game.dir);
+    browser = await h.launch();
+  });
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('draws the title screen of a seeded launch as the headless native build does', async () => {
+    const nativePng = path.join(dir, 'native.png');
+    execFileSync(NATIVE, ['--headless', '--size', '1080x1920', '--frames', '60', '--seed',
+      String(SEED), '--prefs', path.join(dir, 'prefs.json'), '--screenshot', nativePng,
+      '--log', 'render'], { stdio: 'pipe', timeout: 60000 });
+
+    const context = await h.phoneContext(browser);  // a fresh phone: level 1, no coins
+    const { page, record } = await h.openPage(context, server.url);
+    await page.goto(`${server.url}?seed=${SEED}`);
+    await h.waitReady(page);
+    await h.waitState(page, (st) => st.playState === 'Wait' && st.panel === 'Main');
+    await page.waitForTimeout(1000);  // about the native frame count, the panels settled
+    const webPng = await h.screenshot(page, 'match-web');
+    fs.copyFileSync(nativePng, path.join(h.OUT_DIR, 'match-native.png'));
+
+    const url = (f) => `data:image/png;base64,${fs.readFileSync(f).toString('base64')}`;
+    const cmp = await compareInPage(page, url(nativePng), url(webPng), 270, 480);
+    console.log(`render match: mean difference ${cmp.mean.toFixed(2)}, ` +
+      `${(100 * cmp.far).toFixed(2)} % of pixels far apart`);
+    assert.deepEqual(cmp.sizes, [1080, 1920, 1080, 1920], 'both frames at 1080x1920');
+    assert.ok(cmp.mean < 3, `mean difference ${cmp.mean} of 255`);
+    assert.ok(cmp.far < 0.04, `${cmp.far} of the pixels differ by more than 48`);
+    assert.deepEqual(record.errors, []);
+    await context.close();
+  });
+});
