@@ -96,37 +96,31 @@
   document.getElementById('reload').addEventListener('click', () => location.reload());
 
   // Fetches `url` as bytes, reporting progress into `part`. Content-Length is only a hint: a
-  // server that compresses announces fewer bytes than the body gives.
+  // server that compresses announces fewer bytes than the body gives. The bytes come from the
+  // response itself, which settles when the network says the request is complete; a copy of the
+  // body is only counted for the progress (a body read to its end through a stream reader alone
+  // can leave the browser reporting the request as cancelled).
   async function fetchWithProgress(url, part) {
     const response = await fetch(url, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
     part.total = Number(response.headers.get('Content-Length')) || 0;
     showProgress();
-    if (!response.body) {
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      part.loaded = part.total = bytes.length;
-      showProgress();
-      return bytes;
+    if (response.body) {
+      const reader = response.clone().body.getReader();
+      (async () => {
+        let at = 0;
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          at += value.length;
+          part.loaded = at;
+          part.total = Math.max(part.total, at);
+          showProgress();
+        }
+      })().catch(() => {});  // progress only: the bytes below are what counts
     }
-    const chunks = [];
-    let at = 0;
-    const reader = response.body.getReader();
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      at += value.length;
-      part.loaded = at;
-      part.total = Math.max(part.total, at);
-      showProgress();
-    }
-    const bytes = new Uint8Array(at);
-    let offset = 0;
-    for (const c of chunks) {
-      bytes.set(c, offset);
-      offset += c.length;
-    }
-    part.total = at;
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    part.loaded = part.total = bytes.length;
     showProgress();
     return bytes;
   }

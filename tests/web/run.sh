@@ -31,6 +31,9 @@ if ! grep -qs '_velquin_state_json' "$build/site/velquin.js"; then
   echo "web tests: the game's page in $build/site is missing or lacks velquin_state_json" >&2
   exit 1
 fi
+# What the page loads, raw and gzipped; over the 1 MB gzipped goal fails the run.
+bash "$root/scripts/web-size.sh" "$build/site" --check
+
 export VELQUIN_WEB_OUT="${VELQUIN_WEB_OUT:-$build/test-output/web}"
 export NODE_PATH="$root/web/node_modules"
 mkdir -p "$VELQUIN_WEB_OUT"
