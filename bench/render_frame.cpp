@@ -129,6 +129,11 @@ BENCHMARK(BM_RunningScene)
     ->Args({1080, 1920, 31})
     ->Args({540, 960, 31})
     ->Args({1080, 1920, 0})
+    ->Args({1080, 1920, 1})
+    ->Args({1080, 1920, 2})
+    ->Args({1080, 1920, 4})
+    ->Args({1080, 1920, 8})
+    ->Args({1080, 1920, 16})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
