@@ -92,7 +92,8 @@ TEST(Cli, BadFlagsPrintTheUsageAndExitTwo) {
                {"--headless --levels 0", "--levels takes a whole number from 1"},
                {"--way sideways", "--way takes future, ancient or random"},
                {"--size 12", "--size takes WxH"},
-               {"--seed", "missing value after --seed"}};
+               {"--seed", "missing value after --seed"},
+               {"--log game,sound", "unknown log category 'sound'"}};
   for (const auto& c : cases) {
     const Ran r = velquin(c.args);
     EXPECT_EQ(r.code, 2) << c.args;
