@@ -130,7 +130,8 @@ class Moments {
     // The battle: a moment after the first blow lands (the boss's bar has dropped and its hit
     // effect flies), or after five seconds of it.
     if (!battle_ && state == PlayState::Battle) {
-      if (hitFrame_ < 0 && M::BattleManager::Instance()->emenyPercent < 1.f) hitFrame_ = stateFrames_;
+      if (hitFrame_ < 0 && M::BattleManager::Instance()->emenyPercent < 1.f)
+        hitFrame_ = stateFrames_;
       if ((hitFrame_ >= 0 && stateFrames_ == hitFrame_ + 8) || stateFrames_ == 60 * 5) {
         shots.capture(w, "battle.png");
         battle_ = true;

@@ -49,7 +49,8 @@ inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); 
 inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }
 inline Color lerp(const Color& a, const Color& b, float t) {
   t = clamp01(t);
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
 }
 // Colours count as equal when the summed squared channel difference is below 1e-10.
 bool approxEqual(const Color& a, const Color& b);

@@ -115,7 +115,7 @@ class Component {
 };
 
 // Declares clone() and typeName() for a component class that can be copied with templates.
-#define ENG_COMPONENT(T)                                                                 \
+#define ENG_COMPONENT(T)                                                                        \
   std::unique_ptr<eng::Component> clone() const override { return std::make_unique<T>(*this); } \
   const char* typeName() const override { return #T; }
 

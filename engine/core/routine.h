@@ -18,8 +18,8 @@ class Routine {
   struct promise_type {
     enum class Wait : uint8_t { None, Frame, Seconds };
     Wait wait = Wait::None;
-    uint64_t frame = 0;   // frame in which the routine suspended
-    double until = 0.0;   // game time at which a seconds wait is over
+    uint64_t frame = 0;  // frame in which the routine suspended
+    double until = 0.0;  // game time at which a seconds wait is over
     std::exception_ptr error;
 
     Routine get_return_object() {

@@ -4,7 +4,7 @@
 
 namespace eng {
 namespace {
-constexpr std::string_view kKeyNames[] = {"Space", "P",     "O",    "F",     "R",  "N",    "S",
+constexpr std::string_view kKeyNames[] = {"Space",  "P",     "O",    "F",     "R",  "N",    "S",
                                           "Escape", "Enter", "Left", "Right", "Up", "Down", "Tab"};
 static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
 }  // namespace

@@ -13,9 +13,11 @@
 
 namespace eng {
 
+// clang-format off
 enum class Key : uint8_t {
   Space, P, O, F, R, N, S, Escape, Enter, Left, Right, Up, Down, Tab, Count
 };
+// clang-format on
 
 // Name of a key as used in recordings ("Space", "P"); "?" for unknown.
 std::string_view keyName(Key k);

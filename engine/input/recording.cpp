@@ -126,7 +126,8 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
       float dt = 0.f;
       if (w.size() != 3 || !parseFloat(w[2], dt) || !(dt >= 0.f) || dt > 1.f)
         return fail("expected '<frame> dt <seconds>' (0 to 1)");
-      if (!rec.steps.empty() && rec.steps.back().first == r.frame) return fail("two steps for one frame");
+      if (!rec.steps.empty() && rec.steps.back().first == r.frame)
+        return fail("two steps for one frame");
       rec.steps.emplace_back(r.frame, dt);
       continue;
     }

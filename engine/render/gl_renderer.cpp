@@ -615,7 +615,6 @@ struct Renderer::Impl {
     const Mat4 ortho = glm::ortho(0.f, float(width), 0.f, float(height), -1.f, 1.f);
     drawQuads(ortho, none, false);
   }
-
 };
 
 // ---- Renderer

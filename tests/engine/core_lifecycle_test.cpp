@@ -48,8 +48,8 @@ TEST_F(LifecycleTest, OrderAcrossObjectsAndPhases) {
   calls.clear();
 
   world.step(1.f / 60.f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"a.first", "b.first", "a.update", "b.update",
-                                             "a.late", "b.late"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.first", "b.first", "a.update", "b.update", "a.late",
+                                             "b.late"}));
   calls.clear();
 
   // First activation wakes; the first frame comes before the first update in the next frame.
