@@ -9,7 +9,7 @@ namespace {
 
 std::atomic<uint32_t> nextMaterialId{1};
 
-struct PropertySpec {
+struct PropertyDefault {
   const char* name;
   bool isColor;
   Color color;
@@ -17,18 +17,18 @@ struct PropertySpec {
 };
 
 // Property lists per kind, with defaults; the index order is what the renderer reads.
-int specsFor(MaterialKind kind, const PropertySpec** out) {
-  static const PropertySpec lit[] = {{"_Color", true, {1, 1, 1, 1}, 0}};
-  static const PropertySpec sky[] = {{"_SkyColor", true, {0.33f, 0.62f, 0.95f, 1}, 0},
-                                     {"_EquatorColor", true, {0.85f, 0.92f, 1.f, 1}, 0},
-                                     {"_EquatorHeight", false, {}, 0.3f}};
-  static const PropertySpec water[] = {{"_WaterColor", true, {0.2f, 0.55f, 0.85f, 1}, 0},
-                                       {"_RimColor", true, {0.85f, 0.95f, 1.f, 1}, 0},
-                                       {"_DepthColor", true, {0.05f, 0.2f, 0.45f, 1}, 0},
-                                       {"_RimMin", false, {}, 0.6f}};
-  static const PropertySpec text[] = {{"_FaceColor", true, {1, 1, 1, 1}, 0},
-                                      {"_OutlineColor", true, {0, 0, 0, 1}, 0},
-                                      {"_OutlineWidth", false, {}, 0.f}};
+int defaultsFor(MaterialKind kind, const PropertyDefault** out) {
+  static const PropertyDefault lit[] = {{"_Color", true, {1, 1, 1, 1}, 0}};
+  static const PropertyDefault sky[] = {{"_SkyColor", true, {0.33f, 0.62f, 0.95f, 1}, 0},
+                                        {"_EquatorColor", true, {0.85f, 0.92f, 1.f, 1}, 0},
+                                        {"_EquatorHeight", false, {}, 0.3f}};
+  static const PropertyDefault water[] = {{"_WaterColor", true, {0.2f, 0.55f, 0.85f, 1}, 0},
+                                          {"_RimColor", true, {0.85f, 0.95f, 1.f, 1}, 0},
+                                          {"_DepthColor", true, {0.05f, 0.2f, 0.45f, 1}, 0},
+                                          {"_RimMin", false, {}, 0.6f}};
+  static const PropertyDefault text[] = {{"_FaceColor", true, {1, 1, 1, 1}, 0},
+                                         {"_OutlineColor", true, {0, 0, 0, 1}, 0},
+                                         {"_OutlineWidth", false, {}, 0.f}};
   switch (kind) {
     case MaterialKind::Lit:
     case MaterialKind::Unlit:
@@ -68,13 +68,13 @@ const char* materialKindName(MaterialKind kind) {
 
 Material::Material(std::string name, MaterialKind kind)
     : name_(std::move(name)), kind_(kind), id_(nextMaterialId++) {
-  const PropertySpec* specs = nullptr;
-  count_ = specsFor(kind, &specs);
+  const PropertyDefault* defaults = nullptr;
+  count_ = defaultsFor(kind, &defaults);
   for (int i = 0; i < count_; ++i) {
-    props_[i].name = specs[i].name;
-    props_[i].isColor = specs[i].isColor;
-    props_[i].color = specs[i].color;
-    props_[i].value = specs[i].value;
+    props_[i].name = defaults[i].name;
+    props_[i].isColor = defaults[i].isColor;
+    props_[i].color = defaults[i].color;
+    props_[i].value = defaults[i].value;
   }
 }
 
