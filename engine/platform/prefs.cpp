@@ -20,8 +20,7 @@
 namespace eng {
 namespace fs = std::filesystem;
 
-// ---- file backend
-// --------------------------------------------------------------------------------
+// ---- file backend -------------------------------------------------------------------------------
 
 std::optional<std::string> FilePrefsBackend::read(std::string& error) {
   std::error_code ec;
@@ -89,8 +88,7 @@ std::string FilePrefsBackend::quarantine() {
   return aside;
 }
 
-// ---- store
-// ---------------------------------------------------------------------------------------
+// ---- store --------------------------------------------------------------------------------------
 
 Prefs& Prefs::get() {
   static Prefs prefs;

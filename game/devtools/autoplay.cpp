@@ -152,8 +152,7 @@ void AutoPlayer::battle(eng::World& w) {
   tap(w, {W * 0.5f, H * 0.4f});
 }
 
-// ---- steering
-// ------------------------------------------------------------------------------------
+// ---- steering -----------------------------------------------------------------------------------
 
 void AutoPlayer::buildTable(const eng::TrackSpline& spline) {
   table_ = &spline;

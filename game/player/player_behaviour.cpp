@@ -141,8 +141,7 @@ void PlayerBehaviour::Bianshen() {
   lastLevel = s;
 }
 
-// ---- effects and animations
-// ----------------------------------------------------------------------
+// ---- effects and animations ---------------------------------------------------------------------
 
 void PlayerBehaviour::PlayItemFX(int id) {
   const eng::Color c = id == 1 ? PlusColor : SubColor;
