@@ -57,18 +57,6 @@ eng::UIRect& RectOf(eng::Object& o) {
   return *r;
 }
 
-// The object tagged `tag` that the world's tag lookup would give, kept in `cache` between frames:
-// looked up again only when the kept one is gone, inactive, doomed or no longer tagged so (the
-// game has one active object per tag, so the answer is the lookup's own).
-eng::Object* Tagged(eng::Ref<eng::Object>& cache, std::string_view tag) {
-  eng::Object* o = cache.get();
-  if (!o || o->pendingDestroy() || !o->activeInHierarchy() || o->tag() != tag) {
-    o = eng::World::current().findWithTag(tag);
-    cache.reset(o);
-  }
-  return o;
-}
-
 eng::TweenHandle FillTo(eng::Image& image, float end, float duration) {
   eng::Image* img = &image;
   return eng::tween::floatTo(
@@ -217,7 +205,8 @@ void RunningPanel::ShowChooseTip(const eng::SpriteRef& sprite) {
 }
 
 void RunningPanel::UpdateUIPos() {
-  eng::Object* player = Tagged(player_, "Player");
+  eng::World& world = eng::World::current();
+  eng::Object* player = world.findWithTag("Player");
   if (!player) throw eng::MissingReference("RunningPanel: no object tagged \"Player\"");
   auto* ui = Manager::UIManager::Instance();
   const eng::Vec3 p = player->position();
@@ -227,7 +216,7 @@ void RunningPanel::UpdateUIPos() {
     RectOf(group(ProgressImage)).setAnchoredPosition(u);
   } else if (state == PlayState::Battle) {
     RectOf(group(PlayerHP)).setAnchoredPosition(u);
-    eng::Object* boss = Tagged(boss_, "Emeny");
+    eng::Object* boss = world.findWithTag("Emeny");
     if (!boss) throw eng::MissingReference("RunningPanel: no object tagged \"Emeny\"");
     const eng::Vec3 e = boss->position();
     RectOf(group(EmenyHP)).setAnchoredPosition(ui->WorldToUGUI({e.x, e.y + 2.0f, e.z}));

@@ -60,9 +60,6 @@ class RunningPanel : public UIPanel {
   eng::Ref<eng::Object> Tap;
   eng::Ref<eng::Image> EmenyHP;
   eng::Ref<eng::Image> PlayerHP;
-  // The runner and the boss as last found by tag (UpdateUIPos runs every frame).
-  eng::Ref<eng::Object> player_;
-  eng::Ref<eng::Object> boss_;
   int lastProg = 0;
   bool once = false;
   eng::TweenHandle tween1;  // the pop-up's scale (grow, then shrink)
