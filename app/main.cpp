@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velquin: %s\n%s", error.c_str(), app::usage().c_str());
     return 2;
   }
-  if (!options->log.empty() && !eng::log::setConsoleCategories(options->log, error)) {
+  if (options->log && !eng::log::setConsoleCategories(*options->log, error)) {
     std::fprintf(stderr, "velquin: --log: %s\n%s", error.c_str(), app::usage().c_str());
     return 2;
   }

@@ -106,11 +106,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--replay") {
       if (!value(o.replay)) return std::nullopt;
     } else if (a == "--log") {
-      if (!value(o.log)) return std::nullopt;
-      if (o.log.empty()) {
-        error = "--log takes a list of categories (game, engine, render, platform or all)";
-        return std::nullopt;
-      }
+      if (!value(o.log.emplace())) return std::nullopt;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

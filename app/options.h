@@ -21,7 +21,7 @@ struct Options {
   bool lose = false;
   std::optional<unsigned long long> seed;
   std::string record, replay;
-  std::string log;  // console log categories (comma-separated); empty: all
+  std::optional<std::string> log;  // console log categories (comma-separated); none: all
 };
 
 // Parses argv; on a bad flag sets `error` and returns nullopt.

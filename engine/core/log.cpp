@@ -113,11 +113,6 @@ std::string_view categoryName(LogCategory category) {
   return i < std::size(kCategoryNames) ? kCategoryNames[i] : std::string_view("?");
 }
 
-void setConsoleCategory(LogCategory category, bool shown) {
-  const auto i = static_cast<size_t>(category);
-  if (i < std::size(kCategoryNames)) state().shown[i] = shown;
-}
-
 bool consoleShows(LogLevel level, LogCategory category) {
   const auto i = static_cast<size_t>(category);
   return level == LogLevel::Error || (i < std::size(kCategoryNames) && state().shown[i]);
@@ -125,10 +120,11 @@ bool consoleShows(LogLevel level, LogCategory category) {
 
 bool setConsoleCategories(std::string_view list, std::string& error) {
   bool shown[std::size(kCategoryNames)] = {};
-  while (!list.empty()) {
+  for (bool more = true; more;) {
     const size_t comma = list.find(',');
     const std::string_view name = list.substr(0, comma);
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    more = comma != std::string_view::npos;
+    if (more) list.remove_prefix(comma + 1);
     if (name == "all") {
       std::fill(std::begin(shown), std::end(shown), true);
       continue;

@@ -33,11 +33,10 @@ void write(LogLevel level, LogCategory category, std::string_view line);
 
 // Console categories: "game", "engine", "render", "platform".
 std::string_view categoryName(LogCategory category);
-void setConsoleCategory(LogCategory category, bool shown);
 // Whether the console shows a line of this level and category (errors always).
 bool consoleShows(LogLevel level, LogCategory category);
 // Shows on the console only the categories of a comma-separated list ("game,render"; "all" for
-// every one). An unknown name leaves the settings as they were and says why in `error`.
+// every one). An unknown or empty name leaves the settings as they were and says why in `error`.
 bool setConsoleCategories(std::string_view list, std::string& error);
 
 // Sinks are not owned; remove a sink before it is destroyed.

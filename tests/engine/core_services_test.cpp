@@ -48,6 +48,8 @@ TEST(LogTest, ConsoleCategoriesFilterTheConsoleButNeverErrorsOrSinks) {
   // A bad list changes nothing and names the culprit.
   EXPECT_FALSE(eng::log::setConsoleCategories("game,sound", error));
   EXPECT_NE(error.find("'sound'"), std::string::npos) << error;
+  EXPECT_FALSE(eng::log::setConsoleCategories("", error)) << "an empty list names nothing";
+  EXPECT_FALSE(eng::log::setConsoleCategories("game,", error));
   EXPECT_FALSE(eng::log::consoleShows(LogLevel::Info, LogCategory::Engine));
   ASSERT_TRUE(eng::log::setConsoleCategories("all", error));
   EXPECT_TRUE(eng::log::consoleShows(LogLevel::Info, LogCategory::Platform));
