@@ -105,13 +105,14 @@
     if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
     part.total = Number(response.headers.get('Content-Length')) || 0;
     showProgress();
+    let finished = false;  // a late chunk of the copy must not move the bar back
     if (response.body) {
       const reader = response.clone().body.getReader();
       (async () => {
         let at = 0;
         for (;;) {
           const { done, value } = await reader.read();
-          if (done) break;
+          if (done || finished) break;
           at += value.length;
           part.loaded = at;
           part.total = Math.max(part.total, at);
@@ -120,6 +121,7 @@
       })().catch(() => {});  // progress only: the bytes below are what counts
     }
     const bytes = new Uint8Array(await response.arrayBuffer());
+    finished = true;
     part.loaded = part.total = bytes.length;
     showProgress();
     return bytes;
