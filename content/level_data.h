@@ -6,6 +6,7 @@
 // the scene-contract name where the path is one ("levels/level2.json: End/jqr: missing").
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,30 @@ struct GameDesc {
   float waterLevel = -1.4f;
   Era ancient, future;
 };
+
+// Ranges of the files (docs/content.md lists them): a value outside its range is a fault at its
+// path. They bound what a level build costs: a track of at most kMaxTrackLength units (the road's
+// mesh has one cross-section per 0.75 units) and at most kMaxRowPoints row points,
+// kMaxGateGroups gate groups and kMaxTraps traps.
+inline constexpr size_t kMaxFileBytes = 1 << 20;
+inline constexpr size_t kMaxNameLength = 64;
+inline constexpr size_t kMaxLevelFiles = 256;
+inline constexpr size_t kMaxTrackPoints = 200;
+inline constexpr float kMaxCoordinate = 1000.f;  // each track coordinate, world units
+inline constexpr float kMinPointGap = 0.5f;      // between neighbouring track points
+inline constexpr float kMinTrackLength = 20.f;   // along the curve, world units
+inline constexpr float kMaxTrackLength = 600.f;  // 200 s at the runner's 3 units per second
+inline constexpr float kMaxSideways = 10.f;      // |x| of every placement
+inline constexpr size_t kMaxGateGroups = 16;
+inline constexpr size_t kMaxRowEntries = 200;  // entries per row
+inline constexpr int kMaxRowPoints = 600;      // points of both rows, groups counted in full
+inline constexpr int kMaxGroupCount = 12;
+inline constexpr float kMinSpacing = 0.2f, kMaxSpacing = 20.f;
+inline constexpr float kMaxGroupDx = 5.f;
+inline constexpr size_t kMaxTraps = 100;
+inline constexpr int kMaxPoint = 150;  // a gate's or row sign's points
+inline constexpr float kMaxEndDoorZ = 20.f;
+inline constexpr float kMaxEndOffset = 100.f;  // each coordinate of the end layout
 
 // Parses a level file's text; on a fault returns nullopt with `error` =
 // "<file>: <path>: <what is wrong>" (path "" for a file that is not valid JSON).

@@ -72,7 +72,9 @@ Vec3 atDistance(const std::vector<Vec3>& samples, const std::vector<float>& leng
       ++i;
     } else {
       auto it = std::upper_bound(lengths.begin(), lengths.end(), distance);
-      i = static_cast<size_t>(it - lengths.begin()) - 1;
+      // Clamped: lengths that overflowed to infinity or NaN must not lead past the table.
+      i = std::min(static_cast<size_t>(std::max<std::ptrdiff_t>(it - lengths.begin(), 1)) - 1,
+                   samples.size() - 2);
     }
   }
   if (hint) *hint = i;

@@ -124,11 +124,14 @@ void TrackSpline::sampleEvenly(float spacing, std::vector<SplineSample>& out,
                                SplineSpace space) const {
   out.clear();
   const float total = length();
-  if (total <= 0.f) {
+  if (!(total > 0.f) || !std::isfinite(total)) {
     if (!points_.empty()) out.push_back(sampleAt(0.f, space));
     return;
   }
-  const int count = std::max(2, static_cast<int>(std::ceil(total / std::max(spacing, 1e-3f))) + 1);
+  // Bounded, whatever the length and spacing: callers build meshes from the samples.
+  constexpr double kMaxSamples = 1 << 20;
+  const double wanted = std::ceil(double(total) / std::max(double(spacing), 1e-3)) + 1.0;
+  const int count = static_cast<int>(std::clamp(wanted, 2.0, kMaxSamples));
   out.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
     out.push_back(sampleAt(total * static_cast<float>(i) / static_cast<float>(count - 1), space));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "content/level_builder.h"
@@ -97,6 +98,77 @@ TEST(LevelFiles, FaultsNameTheFileAndThePath) {
     std::string err;
     EXPECT_FALSE(content::parseLevel(c.text, "lv.json", err));
     EXPECT_EQ(err.rfind(c.fault, 0), 0u) << "got: " << err;
+  }
+}
+
+// A shipped file with one value replaced by raw JSON text (so numbers no type holds can be
+// written), or the file's own text when `pointer` is empty.
+std::string patched(const std::string& file, const std::string& pointer, const std::string& raw) {
+  content::useContentFolder();
+  auto text = eng::resources::readText(file);
+  EXPECT_TRUE(text) << file;
+  if (pointer.empty()) return *text;
+  nlohmann::json j = nlohmann::json::parse(*text);
+  j[nlohmann::json::json_pointer(pointer)] = "@@value@@";
+  std::string out = j.dump();
+  out.replace(out.find("\"@@value@@\""), 11, raw);
+  return out;
+}
+
+TEST(LevelFiles, ValuesOutsideTheirRangesAreFaultsAtTheirPath) {
+  const std::string lv = "levels/level1_meadow.json";
+  const std::string manyEntries = [] {
+    std::string s = "[";
+    for (int i = 0; i < 201; ++i) s += std::string(i ? "," : "") + R"({"at": 5, "x": 0})";
+    return s + "]";
+  }();
+  const struct {
+    const char* pointer;
+    std::string raw;
+    const char* fault;
+  } cases[] = {
+      {"/track/1/2", "1e400", "track[1][2]: number too large"},
+      {"/Doors/0/Ancient/point", "-1e400", "Doors[0]/Ancient/point: number too large"},
+      {"/track/1/0", "1e30", "track[1][0]: must be -1000 to 1000"},
+      {"/track", "[[0,0,0],[0,0,0],[0,0,0]]", "track[1]: repeats the point before"},
+      {"/track", "[[0,0,0],[0,0,700]]", "track: is 700 units long"},
+      {"/track", "[[0,0,0],[0,0,5]]", "track: is 5 units long"},
+      {"/Item/More/0/x", "1e39", "Item/More[0]/x: must be -10 to 10"},
+      {"/Item/More/0/at", "5000", "Item/More[0]/at: must be 0 to"},
+      {"/Item/Less/1/spacing", "-1", "Item/Less[1]/spacing: must be 0.2 to 20"},
+      {"/Item/More/2/count", "10000000000", "Item/More[2]/count: must be 1 to 12"},
+      {"/Item/More/7", R"({"at": 83, "x": 0, "count": 12, "spacing": 2})",
+       "Item/More[7]: the group runs past the end"},
+      {"/Item/More", manyEntries, "Item/More: at most 200 entries"},
+      {"/Doors/0/Ancient/point", "4294967306", "Doors[0]/Ancient/point: must be 0 to 150"},
+      {"/Traps/0/at", "-1", "Traps[0]/at: must be 0 to"},
+      {"/End/jqr/0", "100000", "End/jqr[0]: must be -100 to 100"},
+      {"/EndDoor/z", "-3", "EndDoor/z: must be 0 to 20"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_FALSE(content::parseLevel(patched(lv, c.pointer, c.raw), lv, err)) << c.pointer;
+    EXPECT_EQ(err.rfind(lv + ": " + c.fault, 0), 0u) << "got: " << err;
+  }
+  std::string err;
+  EXPECT_FALSE(content::parseLevel(std::string(content::kMaxFileBytes + 1, ' '), lv, err));
+  EXPECT_NE(err.find("bytes; at most"), std::string::npos) << err;
+
+  const struct {
+    const char* pointer;
+    const char* raw;
+    const char* fault;
+  } game[] = {
+      {"/track/width", "-5", "track/width: must be 1 to 20"},
+      {"/runner/slideSpeed", "1e400", "runner/slideSpeed: number too large"},
+      {"/camera/fieldOfView", "0", "camera/fieldOfView: must be 10 to 120"},
+      {"/coins/space", "18446744073709551615", "coins/space: must be 1 to 100"},
+      {"/sky/future/skyColor/1", "7", "sky/future/skyColor[1]: must be 0 to 1"},
+  };
+  for (const auto& c : game) {
+    EXPECT_FALSE(
+        content::parseGame(patched(content::kGameFile, c.pointer, c.raw), content::kGameFile, err));
+    EXPECT_EQ(err.rfind(std::string(content::kGameFile) + ": " + c.fault, 0), 0u) << "got: " << err;
   }
 }
 

@@ -168,6 +168,21 @@ TEST(TrackSpline, PassesThroughItsPointsInTheObjectsFrame) {
   EXPECT_NE(before, s->length());
 }
 
+TEST(TrackSpline, PointsTooFarApartForAFloatLengthStayWithinTheTable) {
+  // Lengths overflow to infinity: every lookup must still land on the table's own samples.
+  TrackSpline s({{0.f, 0.f, 0.f}, {0.f, 0.f, 1e30f}, {3e38f, 0.f, 1e30f}, {-3e38f, 0.f, 0.f}});
+  for (float d : {0.f, 1.f, 1e30f, 3e38f, INFINITY, NAN}) {
+    const SplineSample p = s.sampleAt(d, SplineSpace::Local);
+    (void)p;
+  }
+  std::vector<SplineSample> out;
+  s.sampleEvenly(0.75f, out);
+  EXPECT_EQ(out.size(), 1u);
+  TrackSpline along({{0.f, 0.f, 0.f}, {0.f, 0.f, 1e7f}});
+  along.sampleEvenly(0.001f, out);
+  EXPECT_LE(out.size(), size_t(1) << 20);
+}
+
 TEST(TrackFollower, CopiedWithATemplateItRidesTheCopysTrack) {
   World world;
   Object* tmpl = world.createTemplate("Level");
