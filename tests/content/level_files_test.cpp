@@ -1,11 +1,14 @@
-// The shipped data files and what happens with damaged ones: every level is usable, takes 25 to
-// 40 s at the runner's speed, and a broken file is reported by file and path while the game stands
-// on the others (or, with none left, says so instead of starting).
+// The shipped data files and what happens with damaged ones: every listed level keeps the level
+// rules (usable, 25 to 40 s at the runner's speed, the contract complete), and a broken file is
+// reported by file and path while the game stands on the others (or, with none left, says so
+// instead of starting). Nothing here depends on how many levels are listed or which.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "content/level_builder.h"
@@ -56,26 +59,61 @@ struct Fresh {
   }
 };
 
-TEST(LevelFiles, EveryShippedLevelIsUsableAndTakes25To40SecondsAtSpeed3) {
+// The listed level files and their descriptions, as the game reads them.
+struct Listed {
+  content::GameDesc game;
+  std::vector<content::LevelDesc> levels;
+};
+
+Listed listedLevels() {
   content::useContentFolder();
+  Listed l;
   std::string err;
   auto game = content::loadGame(content::kGameFile, err);
-  ASSERT_TRUE(game) << err;
-  ASSERT_GE(game->levelFiles.size(), 4u);
-  eng::World w;
+  if (!game) ADD_FAILURE() << err;
+  if (!game) return l;
+  l.game = *game;
   for (const auto& file : game->levelFiles) {
     auto level = content::loadLevel(file, err);
-    ASSERT_TRUE(level) << err;
-    eng::Object* t = content::buildLevelTemplate(w, *level, *game);
-    EXPECT_TRUE(content::checkLevelContract(*t).empty()) << file;
-    const float seconds = t->get<eng::TrackSpline>()->length() / 3.f;
-    EXPECT_GE(seconds, 25.f) << file;
-    EXPECT_LE(seconds, 40.f) << file;
-    // Every row point lies on the track before the end is reported (relative position 0.97).
-    const float end = t->get<eng::TrackSpline>()->length() * 0.97f;
-    for (const auto* row : {&level->more, &level->less})
-      for (const auto& p : *row) EXPECT_LT(p.at + p.spacing * float(p.count - 1), end) << file;
-    EXPECT_FALSE(level->traps.empty()) << file;
+    if (!level) ADD_FAILURE() << err;
+    if (level) l.levels.push_back(*level);
+  }
+  return l;
+}
+
+// The rules every listed level keeps, however many there are: it builds a complete scene
+// contract, takes 25 to 40 s at the runner's speed, chooses the way at a gate before any row
+// sign, keeps its items and traps on the ridden part of the track, and has a trap to dodge.
+TEST(LevelFiles, EveryListedLevelKeepsTheLevelRules) {
+  const Listed l = listedLevels();
+  ASSERT_FALSE(l.levels.empty());
+  EXPECT_EQ(l.levels.size(), l.game.levelFiles.size());
+  eng::World w;
+  std::set<std::string> names;
+  for (const auto& level : l.levels) {
+    SCOPED_TRACE(level.file + " (" + level.name + ")");
+    EXPECT_TRUE(names.insert(level.name).second) << "the name is used twice";
+    eng::Object* t = content::buildLevelTemplate(w, level, l.game);
+    for (const auto& f : content::checkLevelContract(*t)) ADD_FAILURE() << f;
+    const float len = t->get<eng::TrackSpline>()->length();
+    EXPECT_GE(len / 3.f, 25.f);
+    EXPECT_LE(len / 3.f, 40.f);
+    // The run starts at relative position 0.02 and the end is reported at 0.97.
+    const float start = len * 0.02f, end = len * 0.97f;
+    float firstGate = 1e9f, firstSign = 1e9f;
+    for (const auto& g : level.doors) {
+      firstGate = std::min(firstGate, g.at);
+      EXPECT_GT(g.at, start);
+      EXPECT_LT(g.at, end);
+    }
+    for (const auto* row : {&level.more, &level.less})
+      for (const auto& p : *row) {
+        firstSign = std::min(firstSign, p.at);
+        EXPECT_LT(p.at + p.spacing * float(p.count - 1), end) << "a row point past the end";
+      }
+    EXPECT_LT(firstGate, firstSign) << "the first gate must come before the first row sign";
+    EXPECT_FALSE(level.traps.empty());
+    for (const auto& t : level.traps) EXPECT_LT(t.at, end) << "a trap past the end";
   }
 }
 
@@ -173,48 +211,56 @@ TEST(LevelFiles, ValuesOutsideTheirRangesAreFaultsAtTheirPath) {
 }
 
 TEST(LevelFiles, ADamagedLevelIsReportedAndTheGameStandsOnTheOthers) {
+  const Listed l = listedLevels();
+  ASSERT_GE(l.levels.size(), 3u);
   ContentCopy copy;
   Fresh fresh;
-  copy.write("levels/level2_lagoon.json", "{ \"format\": \"velquin-level\", \"name\": ");
-  std::string level3 = copy.read("levels/level3_canyon.json");
-  const size_t at = level3.find("\"jqr\"");
+  const std::string broken = l.game.levelFiles[1], noRobot = l.game.levelFiles[2];
+  copy.write(broken, "{ \"format\": \"velquin-level\", \"name\": ");
+  std::string level = copy.read(noRobot);
+  const size_t at = level.find("\"jqr\"");
   ASSERT_NE(at, std::string::npos);
-  level3.replace(at, 5, "\"robot\"");
-  copy.write("levels/level3_canyon.json", level3);
+  level.replace(at, 5, "\"robot\"");
+  copy.write(noRobot, level);
 
   eng::LogCapture log;
   eng::World w;
   std::string err;
   auto scene = content::buildScene(w, err);
   ASSERT_TRUE(scene) << err;
-  EXPECT_EQ(scene->levelNames, (std::vector<std::string>{"Level1_Meadow", "Level4_Spiral"}));
-  EXPECT_EQ(log.count("levels/level2_lagoon.json: not valid JSON"), 1);
-  EXPECT_EQ(log.count("levels/level3_canyon.json: End/jqr: missing"), 1);
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < l.levels.size(); ++i)
+    if (i != 1 && i != 2) expected.push_back(l.levels[i].name);
+  EXPECT_EQ(scene->levelNames, expected);
+  EXPECT_EQ(log.count(broken + ": not valid JSON"), 1);
+  EXPECT_EQ(log.count(noRobot + ": End/jqr: missing"), 1);
   EXPECT_GE(log.count(eng::LogLevel::Error), 2);
   // The game built the first usable level and runs on.
-  EXPECT_TRUE(log.contains("当前实际读取关卡Level1_Meadow"));
+  EXPECT_TRUE(log.contains("当前实际读取关卡" + l.levels[0].name));
   for (int i = 0; i < 10; ++i) w.step(1.f / 60.f);
 }
 
 TEST(LevelFiles, AMissingLevelFileOrNoUsableLevelIsSaidInsteadOfStarting) {
+  const Listed l = listedLevels();
+  ASSERT_GE(l.levels.size(), 2u);
   ContentCopy copy;
   Fresh fresh;
+  const std::string first = l.game.levelFiles[0];
   copy.write("data/game.json", [&] {
     std::string g = copy.read("data/game.json");
-    const size_t a = g.find("\"levels/level1_meadow.json\"");
-    g.replace(a, std::string("\"levels/level1_meadow.json\"").size(), "\"levels/gone.json\"");
+    const std::string quoted = "\"" + first + "\"";
+    const size_t a = g.find(quoted);
+    g.replace(a, quoted.size(), "\"levels/gone.json\"");
     return g;
   }());
-  for (const char* f :
-       {"levels/level2_lagoon.json", "levels/level3_canyon.json", "levels/level4_spiral.json"})
-    copy.write(f, "[]");
+  for (size_t i = 1; i < l.game.levelFiles.size(); ++i) copy.write(l.game.levelFiles[i], "[]");
   eng::LogCapture log;
   eng::World w;
   std::string err;
   EXPECT_FALSE(content::buildScene(w, err));
   EXPECT_NE(err.find("no usable level"), std::string::npos) << err;
   EXPECT_EQ(log.count("levels/gone.json: cannot be read"), 1);
-  EXPECT_EQ(log.count("levels/level2_lagoon.json: (root): expected an object"), 1);
+  EXPECT_EQ(log.count(l.game.levelFiles[1] + ": (root): expected an object"), 1);
   EXPECT_FALSE(log.contains("当前实际读取关卡"));
 
   copy.write("data/game.json", "{}");

@@ -21,29 +21,33 @@ int coinsFor(int progress) {
   return q != 0 ? q * 5 : 1;
 }
 
-TEST(LevelRun, FiveLevelsFromAFreshStoreCycleTheTemplatesAndPayByTheBattleRule) {
+// Every template once and the first again: the level after the last starts the cycle over.
+TEST(LevelRun, EveryLevelFromAFreshStoreThenTheCycleAgainPaysByTheBattleRule) {
   PlayConfig cfg;
-  cfg.levels = 5;
   cfg.seed = 3;
   PlayHarness h(cfg);
+  const auto& names = h.scene().levelNames;
+  ASSERT_FALSE(names.empty());
+  const int levels = int(names.size()) + 1;
+  h.config().levels = levels;
+  h.config().maxFrames = uint64_t(levels) * 60 * 60 * 2;
   const PlayResult r = h.run();
   ASSERT_TRUE(r.finished) << "stopped after " << r.frames << " frames";
-  EXPECT_EQ(r.claims, 5);
+  EXPECT_EQ(r.claims, levels);
 
   // Each level: Wait (the start) -> Walk -> Battle -> AfterBattle -> Win -> Wait.
   const std::vector<std::string> perLevel{"Walk", "Battle", "AfterBattle", "Win", "Wait"};
-  ASSERT_EQ(r.states.size(), 5 * perLevel.size());
+  ASSERT_EQ(r.states.size(), levels * perLevel.size());
   for (size_t i = 0; i < r.states.size(); ++i)
     EXPECT_EQ(r.states[i], perLevel[i % perLevel.size()]) << "state line " << i;
 
-  // Four templates: levels 1..5 use templates 1, 2, 3, 4, 1, and level 6 is built after the claim.
-  const auto& names = h.scene().levelNames;
-  ASSERT_EQ(names.size(), 4u);
-  ASSERT_EQ(r.levelsLoaded.size(), 6u);
+  // Levels 1..n use templates 1..n, level n + 1 the first again, and level n + 2 is built after
+  // the last claim.
+  ASSERT_EQ(r.levelsLoaded.size(), size_t(levels) + 1);
   for (size_t i = 0; i < r.levelsLoaded.size(); ++i)
     EXPECT_EQ(r.levelsLoaded[i], names[i % names.size()]) << "level line " << i;
 
-  ASSERT_EQ(r.runs.size(), 5u);
+  ASSERT_EQ(r.runs.size(), size_t(levels));
   int sum = 0;
   for (const RunRecord& run : r.runs) {
     EXPECT_FALSE(run.failed);
@@ -53,10 +57,47 @@ TEST(LevelRun, FiveLevelsFromAFreshStoreCycleTheTemplatesAndPayByTheBattleRule) 
     EXPECT_EQ(run.hitCoin, coinsFor(run.progress)) << "progress " << run.progress;
     sum += run.hitCoin;
   }
-  EXPECT_EQ(r.vlqLevel, 6);
+  EXPECT_EQ(r.vlqLevel, levels + 1);
   EXPECT_EQ(r.vlqCoin, sum);
   // The player collects: a level pays well above the minimum.
-  EXPECT_GE(sum, 5 * 20);
+  EXPECT_GE(sum, levels * 20);
+}
+
+// The automatic player, which sees everything and steers exactly, wins the first run of every
+// shipped level on either way and several seeds. A level it cannot win (a trap across every lane,
+// too few signs to point the year the right way) fails here with its name, not only as a silent
+// Fail line in a log.
+TEST(LevelRun, ThePerfectPlayerWinsEveryLevelsFirstRun) {
+  std::vector<std::string> names;
+  {
+    PlayHarness probe(PlayConfig{});
+    names = probe.scene().levelNames;
+  }
+  ASSERT_FALSE(names.empty());
+  const std::pair<devtools::WayChoice, uint64_t> plays[] = {{devtools::WayChoice::Future, 1},
+                                                            {devtools::WayChoice::Ancient, 2},
+                                                            {devtools::WayChoice::Random, 3},
+                                                            {devtools::WayChoice::Random, 4}};
+  for (size_t level = 0; level < names.size(); ++level) {
+    for (auto [way, seed] : plays) {
+      PlayConfig cfg;
+      cfg.startLevel = int(level) + 1;
+      cfg.way = way;
+      cfg.seed = seed;
+      cfg.maxFrames = 60 * 60 * 2;
+      PlayHarness h(cfg);
+      const PlayResult r = h.run();
+      ASSERT_FALSE(r.levelsLoaded.empty());
+      EXPECT_EQ(r.levelsLoaded[0], names[level]);
+      ASSERT_FALSE(r.runs.empty()) << names[level] << ": seed " << seed << ": no run ended";
+      const RunRecord& run = r.runs[0];
+      EXPECT_FALSE(run.failed) << names[level] << " (level " << level + 1 << "), seed " << seed
+                               << ", way " << Velquin::Enum::ToString(run.way) << ": lost at "
+                               << int(run.failPosition * 100.f) << " % of the track ("
+                               << (run.failPosition < 0.97f ? "a trap" : "the wrong year")
+                               << "), progress " << run.progress;
+    }
+  }
 }
 
 // The way asked for is the way played, for both eras.

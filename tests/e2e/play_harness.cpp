@@ -35,6 +35,7 @@ std::string levelOf(const std::string& line) { return between(line, "当前实�
 
 PlayHarness::PlayHarness(PlayConfig config) : cfg_(std::move(config)) {
   eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
+  if (cfg_.startLevel != 1) eng::Prefs::get().setInt("VLQLevel", cfg_.startLevel);
   eng::analytics::reset();
   const uint64_t seed = cfg_.replay ? cfg_.replay->seed : cfg_.seed;
   eng::random::seed(seed);

@@ -49,6 +49,7 @@ struct PlayConfig {
   std::optional<eng::Recording> replay;  // feed this instead of the automatic player
   bool record = false;                   // fills `recording`
   uint64_t maxFrames = 60 * 60 * 12;
+  int startLevel = 1;  // the "VLQLevel" the store holds at launch
   // Called after every frame (tests inspect the world there); may be empty.
   std::function<void(eng::World&)> afterFrame;
 };
@@ -59,6 +60,8 @@ class PlayHarness {
   ~PlayHarness();
   PlayResult run();
   eng::World& world() { return *world_; }
+  // The configuration; what run() reads (levels, frames, the player) may still change.
+  PlayConfig& config() { return cfg_; }
   const eng::Recording* recording() const { return recorder_ ? &recorder_->recording() : nullptr; }
   const content::Scene& scene() const { return *scene_; }
 
