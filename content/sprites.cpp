@@ -239,9 +239,11 @@ const Sprites& sprites() {
     out.claimButton = button("ClaimButton", Color{0.2f, 0.78f, 0.35f, 1});
     out.retryButton = button("RetryButton", Color{0.95f, 0.55f, 0.15f, 1});
     out.panelBack = rounded("PanelBack", 450, 280, 34, Color{0.06f, 0.08f, 0.16f, 0.82f});
+    // Cards of the title and end panels: near opaque, so nothing of the world reads through.
+    out.cardBack = rounded("CardBack", 450, 280, 34, Color{0.06f, 0.08f, 0.16f, 0.97f});
     out.titleShade = eng::Sprite::gradient("TitleShade", 8, 64, Color{0.02f, 0.03f, 0.1f, 0.55f},
                                            Color{0.02f, 0.03f, 0.1f, 0.f});
-    out.walletBack = rounded("WalletBack", 300, 100, 48, Color{0.05f, 0.07f, 0.14f, 0.6f});
+    out.walletBack = rounded("WalletBack", 300, 100, 48, Color{0.05f, 0.07f, 0.14f, 0.88f});
     return out;
   }();
   return s;

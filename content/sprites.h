@@ -17,7 +17,7 @@ struct Sprites {
   eng::SpriteRef coin;
   eng::SpriteRef hpBack, hpPlayer, hpBoss;
   eng::SpriteRef tapRing;
-  eng::SpriteRef claimButton, retryButton, panelBack, walletBack, titleShade;
+  eng::SpriteRef claimButton, retryButton, panelBack, cardBack, walletBack, titleShade;
 };
 
 const Sprites& sprites();

@@ -49,6 +49,7 @@ void Input::beginFrame(uint64_t frame) {
         const int k = static_cast<int>(e.key);
         if (!keyHeld_[k]) keyPressed_[k] = true;
         keyHeld_[k] = true;
+        keyboardUsed_ = true;
         break;
       }
       case InputEvent::Type::KeyUp:
@@ -62,6 +63,7 @@ void Input::beginFrame(uint64_t frame) {
 void Input::reset() {
   queue_.clear();
   pressed_ = held_ = released_ = false;
+  keyboardUsed_ = false;
   pos_ = {0.f, 0.f};
   std::fill(std::begin(keyPressed_), std::end(keyPressed_), false);
   std::fill(std::begin(keyHeld_), std::end(keyHeld_), false);

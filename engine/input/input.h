@@ -56,6 +56,9 @@ class Input {
   Vec2 pointerPosition() const { return pos_; }
   bool keyPressed(Key k) const { return keyPressed_[static_cast<int>(k)]; }
   bool keyHeld(Key k) const { return keyHeld_[static_cast<int>(k)]; }
+  // True once any key has gone down since the start (or the last reset): keyboard hints show
+  // only to a player who has a keyboard.
+  bool keyboardUsed() const { return keyboardUsed_; }
 
   // Called for every event applied, with the frame it applies in (input recording).
   void setListener(std::function<void(uint64_t, const InputEvent&)> listener) {
@@ -71,6 +74,7 @@ class Input {
   Vec2 pos_{0.f};
   bool keyPressed_[static_cast<int>(Key::Count)] = {};
   bool keyHeld_[static_cast<int>(Key::Count)] = {};
+  bool keyboardUsed_ = false;
   std::function<void(uint64_t, const InputEvent&)> listener_;
 };
 

@@ -91,7 +91,85 @@ void extractPlanes(const Mat4& m, Vec4 out[6]) {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// Where an interface text goes: its style, origin and axes for QuadBatch::addText, and the glyph
+// block in the element's local canvas units.
+struct UiTextPlacement {
+  TextStyle style;
+  Vec3 origin{0.f}, ax{0.f}, ay{0.f};
+  Vec2 blockMin{0.f}, blockMax{0.f};
+  const Object* object = nullptr;
+};
+
+bool placeUiText(const Text& text, const UIRect& rect, UiTextPlacement& t) {
+  const Object& o = rect.object();
+  const Vec3 scale = o.lossyScale();
+  if (scale.x == 0.f || scale.y == 0.f) return false;
+  const Material& m = *text.material();
+  const Color face = m.colorAt(0);
+  TextStyle& style = t.style;
+  style.size = text.fontSize;
+  style.lineSpacing = text.lineSpacing;
+  style.color = Color{text.color.r * face.r, text.color.g * face.g, text.color.b * face.b,
+                      text.color.a * face.a};
+  style.outlineColor = m.colorAt(1);
+  style.outlineColor.a *= text.color.a;
+  style.outlineWidth = m.floatAt(2);
+  const Vec2 min = rect.localMin(), size = rect.size();
+  float x = min.x + size.x * 0.5f, y = min.y + size.y * 0.5f;
+  switch (text.hAlign) {
+    case TextHAlign::Left:
+      style.align = TextAlign::Left;
+      x = min.x;
+      break;
+    case TextHAlign::Center:
+      style.align = TextAlign::Center;
+      break;
+    case TextHAlign::Right:
+      style.align = TextAlign::Right;
+      x = min.x + size.x;
+      break;
+  }
+  switch (text.vAlign) {
+    case TextVAlign::Top:
+      style.verticalPivot = 1.f;
+      y = min.y + size.y;
+      break;
+    case TextVAlign::Middle:
+      style.verticalPivot = 0.5f;
+      break;
+    case TextVAlign::Bottom:
+      style.verticalPivot = 0.f;
+      y = min.y;
+      break;
+  }
+  const TextMetrics tm = measureText(builtinFont(), text.text, text.fontSize);
+  const float blockHeight =
+      text.fontSize + text.fontSize * text.lineSpacing * float(std::max(tm.lines, 1) - 1);
+  const float left = style.align == TextAlign::Left    ? x
+                     : style.align == TextAlign::Right ? x - tm.width
+                                                       : x - tm.width * 0.5f;
+  const float bottom = y - style.verticalPivot * blockHeight;
+  t.blockMin = Vec2(left, bottom);
+  t.blockMax = Vec2(left + tm.width, bottom + blockHeight);
+  t.origin = o.transformPoint(Vec3(x, y, 0.f));
+  t.ax = o.right() * scale.x;
+  t.ay = o.up() * scale.y;
+  t.object = &o;
+  return true;
+}
+
 }  // namespace
+
+bool uiTextBox(const Text& text, const UIRect& rect, Vec2& min, Vec2& max) {
+  if (text.text.empty()) return false;
+  UiTextPlacement t;
+  if (!placeUiText(text, rect, t)) return false;
+  const Vec3 a = t.object->transformPoint(Vec3(t.blockMin, 0.f));
+  const Vec3 b = t.object->transformPoint(Vec3(t.blockMax, 0.f));
+  min = Vec2(std::min(a.x, b.x), std::min(a.y, b.y));
+  max = Vec2(std::max(a.x, b.x), std::max(a.y, b.y));
+  return true;
+}
 
 // ---- state --------------------------------------------------------------------------------------
 
@@ -113,6 +191,18 @@ struct Renderer::Impl {
   std::vector<DrawItem> opaque, transparent;
   std::vector<Instance> instances;
   std::vector<const Label3D*> labels;
+  struct LabelSlot {
+    const Label3D* label = nullptr;
+    Vec3 origin{0.f}, ax{0.f}, ay{0.f};
+    LabelOnScreen screen;
+  };
+  struct Occluder {
+    Vec2 min, max;
+  };
+  std::vector<LabelSlot> slots;
+  std::vector<LabelOnScreen> onScreen;
+  std::vector<Occluder> occluders;
+  LabelRules labelRules;
   std::vector<Object*> stack;
   std::vector<uint8_t> pixels;
 
@@ -155,6 +245,9 @@ struct Renderer::Impl {
     transparent.reserve(256);
     instances.reserve(1024);
     labels.reserve(256);
+    slots.reserve(256);
+    onScreen.reserve(256);
+    occluders.reserve(32);
     stack.reserve(256);
     ready = checkGl("renderer init");
     return ready;
@@ -436,24 +529,154 @@ struct Renderer::Impl {
     glDepthFunc(GL_LESS);
   }
 
-  void drawLabels(const Mat4& viewProj, const SceneUniforms& s, const Object& cam) {
-    if (labels.empty()) return;
-    quads.clear();
+  // ---- world labels --------------------------------------------------------------------------
+
+  static bool toScreen(const Mat4& viewProj, const Vec3& p, int width, int height, Vec2& out) {
+    const Vec4 c = viewProj * Vec4(p, 1.f);
+    if (c.w <= 1e-4f) return false;
+    out = Vec2((c.x / c.w * 0.5f + 0.5f) * float(width), (c.y / c.w * 0.5f + 0.5f) * float(height));
+    return true;
+  }
+
+  static float overlapArea(const LabelOnScreen& a, const Vec2& bMin, const Vec2& bMax) {
+    const float w = std::min(a.max.x, bMax.x) - std::max(a.min.x, bMin.x);
+    const float h = std::min(a.max.y, bMax.y) - std::max(a.min.y, bMin.y);
+    return w > 0.f && h > 0.f ? w * h : 0.f;
+  }
+
+  static float area(const Vec2& min, const Vec2& max) {
+    return std::max(0.f, max.x - min.x) * std::max(0.f, max.y - min.y);
+  }
+
+  // Interface images that world labels must not show through, as screen rectangles.
+  void gatherLabelOccluders(World& world) {
+    occluders.clear();
+    UIService* ui = world.findService<UIService>();
+    if (!ui) return;
+    for (const UIDrawItem& item : ui->drawList()) {
+      if (!item.rect || !item.image || !item.image->hidesWorldLabels) continue;
+      if (item.image->color.a <= 0.f) continue;
+      Vec3 c[4];
+      item.rect->worldCorners(c);
+      Vec2 mn(c[0]), mx(c[0]);
+      for (const Vec3& v : c) {
+        mn = glm::min(mn, Vec2(v));
+        mx = glm::max(mx, Vec2(v));
+      }
+      occluders.push_back({mn, mx});
+    }
+  }
+
+  // Places every gathered label on screen and decides how strongly it shows: distance fades,
+  // size bounds, panels, then nearer labels over farther ones.
+  void layoutLabels(const Mat4& viewProj, const Vec3& camPos, const Object& cam, int width,
+                    int height) {
+    slots.clear();
     const Vec3 camRight = cam.right(), camUp = cam.up();
+    const float H = float(height), W = float(width);
+    const auto ramp = [](float from, float to, float x) {
+      const float t = std::clamp((x - from) / (to - from), 0.f, 1.f);
+      return t * t * (3.f - 2.f * t);
+    };
     for (const Label3D* l : labels) {
+      LabelSlot slot;
+      slot.label = l;
       const Object& o = l->object();
       const Vec3 scale = o.lossyScale();
-      Vec3 ax = l->faceCamera ? camRight : o.right();
-      Vec3 ay = l->faceCamera ? camUp : o.up();
-      ax *= std::abs(scale.x);
-      ay *= std::abs(scale.y);
+      slot.ax = (l->faceCamera ? camRight : o.right()) * std::abs(scale.x);
+      slot.ay = (l->faceCamera ? camUp : o.up()) * std::abs(scale.y);
+      slot.origin = o.position();
+      LabelOnScreen& sc = slot.screen;
+      sc.distance = glm::distance(slot.origin, camPos);
+      float alpha = ramp(labelRules.farFadeEnd, labelRules.farFadeStart, sc.distance) *
+                    ramp(labelRules.nearFadeEnd, labelRules.nearFadeStart, sc.distance);
+      Vec2 centre, top;
+      const bool inFront = toScreen(viewProj, slot.origin, width, height, centre) &&
+                           toScreen(viewProj, slot.origin + slot.ay * l->size, width, height, top);
+      sc.min = sc.max = inFront ? centre : Vec2(-1.f);
+      if (!inFront || alpha <= 0.f) {
+        sc.alpha = 0.f;
+        slots.push_back(slot);
+        continue;
+      }
+      // Height bounds for one line, then the width bound for the whole label.
+      const float line = std::max(glm::distance(centre, top), 1e-3f);
+      float k = std::clamp(line, labelRules.minLineHeight * H, labelRules.maxLineHeight * H) / line;
+      const TextMetrics m = measureText(builtinFont(), l->text, l->size);
+      const float x0 = l->alignment == TextAlign::Left    ? 0.f
+                       : l->alignment == TextAlign::Right ? -m.width
+                                                          : -m.width * 0.5f;
+      Vec2 mn(1e9f), mx(-1e9f);
+      for (int i = 0; i < 4; ++i) {
+        const float x = (i & 1) ? x0 + m.width : x0,
+                    y = (i & 2) ? m.height * 0.5f : -m.height * 0.5f;
+        Vec2 p;
+        if (!toScreen(viewProj, slot.origin + (slot.ax * x + slot.ay * y) * k, width, height, p))
+          p = centre;
+        mn = glm::min(mn, p);
+        mx = glm::max(mx, p);
+      }
+      const float maxW = labelRules.maxWidth * W;
+      if (mx.x - mn.x > maxW) {
+        const float f = maxW / (mx.x - mn.x);
+        k *= f;
+        mn = centre + (mn - centre) * f;
+        mx = centre + (mx - centre) * f;
+      }
+      sc.min = mn;
+      sc.max = mx;
+      slot.ax *= k;
+      slot.ay *= k;
+      const float own = area(mn, mx);
+      // A label sliding off the screen's edge fades rather than being cut.
+      if (own > 0.f) {
+        LabelOnScreen box{mn, mx, 0.f, 0.f};
+        alpha *= ramp(0.6f, 0.95f, overlapArea(box, Vec2(0.f), Vec2(W, H)) / own);
+      }
+      for (const Occluder& oc : occluders) {
+        const float frac = own > 0.f ? overlapArea(sc, oc.min, oc.max) / own : 0.f;
+        alpha *= 1.f - ramp(0.f, 0.25f, frac);
+      }
+      sc.alpha = alpha;
+      slots.push_back(slot);
+    }
+    // Nearest first: a label fades as it slides behind a nearer one that still shows.
+    std::sort(slots.begin(), slots.end(), [](const LabelSlot& a, const LabelSlot& b) {
+      return a.screen.distance < b.screen.distance;
+    });
+    for (size_t i = 0; i < slots.size(); ++i) {
+      LabelOnScreen& a = slots[i].screen;
+      if (a.alpha <= 0.f) continue;
+      const float areaA = area(a.min, a.max);
+      for (size_t j = 0; j < i && a.alpha > 0.f; ++j) {
+        const LabelOnScreen& b = slots[j].screen;
+        if (b.alpha <= 0.f) continue;
+        const float smaller = std::min(areaA, area(b.min, b.max));
+        if (smaller <= 0.f) continue;
+        a.alpha *= 1.f - ramp(0.f, labelRules.overlapFade, overlapArea(a, b.min, b.max) / smaller);
+      }
+    }
+    onScreen.clear();
+    for (const LabelSlot& slot : slots) onScreen.push_back(slot.screen);
+  }
+
+  void drawLabels(const Mat4& viewProj, const SceneUniforms& s) {
+    if (slots.empty()) return;
+    quads.clear();
+    // Far to near, so that a fading label blends under the one in front of it.
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
+      const float alpha = it->screen.alpha;
+      if (alpha <= 0.004f) continue;
+      const Label3D* l = it->label;
       TextStyle style;
       style.size = l->size;
       style.color = l->color;
+      style.color.a *= alpha;
       style.outlineColor = l->outlineColor;
+      style.outlineColor.a *= alpha;
       style.outlineWidth = l->outlineWidth;
       style.align = l->alignment;
-      quads.addText(l->text, style, o.position(), ax, ay);
+      quads.addText(l->text, style, it->origin, it->ax, it->ay);
     }
     stats.glyphs += int(quads.quadCount());
     drawQuads(viewProj, s, true);
@@ -527,59 +750,38 @@ struct Renderer::Impl {
     quads.addQuad(bl, br - bl, tl - bl, Vec2(u0, 1.f), Vec2(u1, 0.f), tint, tex);
   }
 
+  // A rounded plate: half discs as its ends (radius = half its height) and a flat middle.
+  void addPill(const Vec3& origin, const Vec2& size, const Vec3& ax, const Vec3& ay,
+               const Color& color) {
+    const float r = std::min(size.y * 0.5f, size.x * 0.5f);
+    const GLuint disc = sprites.disc();
+    const Vec3 up = ay * size.y;
+    quads.addQuad(origin, ax * r, up, Vec2(0.f, 1.f), Vec2(0.5f, 0.f), color, disc);
+    quads.addQuad(origin + ax * r, ax * (size.x - 2.f * r), up, Vec2(0.5f, 1.f), Vec2(0.5f, 0.f),
+                  color, disc);
+    quads.addQuad(origin + ax * (size.x - r), ax * r, up, Vec2(0.5f, 1.f), Vec2(1.f, 0.f), color,
+                  disc);
+  }
+
   void addUiText(const Text& text, const UIRect& rect) {
     if (text.text.empty()) return;
-    const Object& o = rect.object();
-    const Material& m = *text.material();
-    const Color face = m.colorAt(0);
-    TextStyle style;
-    style.size = text.fontSize;
-    style.lineSpacing = text.lineSpacing;
-    style.color = Color{text.color.r * face.r, text.color.g * face.g, text.color.b * face.b,
-                        text.color.a * face.a};
-    if (style.color.a <= 0.f) return;
-    style.outlineColor = m.colorAt(1);
-    style.outlineColor.a *= text.color.a;
-    style.outlineWidth = m.floatAt(2);
-    const Vec2 min = rect.localMin(), size = rect.size();
-    float x = min.x + size.x * 0.5f, y = min.y + size.y * 0.5f;
-    switch (text.hAlign) {
-      case TextHAlign::Left:
-        style.align = TextAlign::Left;
-        x = min.x;
-        break;
-      case TextHAlign::Center:
-        style.align = TextAlign::Center;
-        break;
-      case TextHAlign::Right:
-        style.align = TextAlign::Right;
-        x = min.x + size.x;
-        break;
+    UiTextPlacement t;
+    if (!placeUiText(text, rect, t)) return;
+    if (text.plateColor.a > 0.f && text.color.a > 0.f) {
+      Color plate = text.plateColor;
+      plate.a *= text.color.a;
+      const float pad = text.platePadding * text.fontSize;
+      addPill(t.object->transformPoint(Vec3(t.blockMin.x - pad, t.blockMin.y - pad, 0.f)),
+              t.blockMax - t.blockMin + Vec2(2.f * pad), t.ax, t.ay, plate);
     }
-    switch (text.vAlign) {
-      case TextVAlign::Top:
-        style.verticalPivot = 1.f;
-        y = min.y + size.y;
-        break;
-      case TextVAlign::Middle:
-        style.verticalPivot = 0.5f;
-        break;
-      case TextVAlign::Bottom:
-        style.verticalPivot = 0.f;
-        y = min.y;
-        break;
-    }
-    const Vec3 scale = o.lossyScale();
-    if (scale.x == 0.f || scale.y == 0.f) return;
-    quads.addText(text.text, style, o.transformPoint(Vec3(x, y, 0.f)), o.right() * scale.x,
-                  o.up() * scale.y);
+    if (t.style.color.a <= 0.f) return;
+    quads.addText(text.text, t.style, t.origin, t.ax, t.ay);
   }
 
   // The interface layer in screen pixels over the finished 3D frame.
   void drawInterface(World& world, int width, int height) {
     UIService* ui = world.findService<UIService>();
-    if (!ui) return;
-    ui->prepareDraw();
+    if (!ui) return;  // its draw list was made at the start of the frame
     quads.clear();
     for (const UIDrawItem& item : ui->drawList()) {
       if (!item.rect) continue;
@@ -647,6 +849,9 @@ void Renderer::render(World& world, int width, int height) {
   glClearColor(clear.r, clear.g, clear.b, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  // The interface's draw list is made before the 3D pass: its panels hide the labels behind them.
+  if (UIService* ui = world.findService<UIService>()) ui->prepareDraw();
+  r.onScreen.clear();
   if (camera && camera->owner()) {
     const Object& camObj = camera->object();
     const Mat4 viewProj =
@@ -673,7 +878,9 @@ void Renderer::render(World& world, int width, int height) {
     r.drawMeshes(viewProj, s);
     r.drawSky(sky, viewProj, s.camPos);
     r.drawTransparent(viewProj, s);
-    r.drawLabels(viewProj, s, camObj);
+    r.gatherLabelOccluders(world);
+    r.layoutLabels(viewProj, s.camPos, camObj, width, height);
+    r.drawLabels(viewProj, s);
     r.drawParticles(world, viewProj, s, camObj);
   }
   r.drawInterface(world, width, height);
@@ -715,6 +922,8 @@ void Renderer::readScreen(std::vector<uint8_t>& out, int width, int height) cons
 int Renderer::width() const { return impl_->target.width(); }
 int Renderer::height() const { return impl_->target.height(); }
 const FrameStats& Renderer::stats() const { return impl_->stats; }
+const std::vector<LabelOnScreen>& Renderer::labelsOnScreen() const { return impl_->onScreen; }
+LabelRules& Renderer::labelRules() { return impl_->labelRules; }
 void Renderer::setOverlayVisible(bool visible) { impl_->overlay = visible; }
 bool Renderer::overlayVisible() const { return impl_->overlay; }
 void Renderer::setFrameTime(double milliseconds) { impl_->frameMs = milliseconds; }

@@ -14,7 +14,9 @@
 
 namespace eng {
 class World;
-}
+class Text;
+class UIRect;
+}  // namespace eng
 
 namespace eng::render {
 
@@ -23,6 +25,29 @@ struct FrameStats {
   int instances = 0;  // meshes drawn (after culling)
   int glyphs = 0;     // text quads
   int culled = 0;     // meshes skipped by the view test
+};
+
+// The screen rectangle (pixels from the bottom-left) that an interface text's glyph block covers as
+// the renderer lays it out, without outline or plate; false for an empty or zero-scaled text.
+bool uiTextBox(const Text& text, const UIRect& rect, Vec2& min, Vec2& max);
+
+// A world label as the last frame drew it: its screen rectangle (pixels from the bottom-left,
+// after the on-screen size bounds), its distance from the camera and the alpha it was drawn with
+// (0 = hidden by distance, by a nearer label or by a panel).
+struct LabelOnScreen {
+  Vec2 min{0.f}, max{0.f};
+  float distance = 0.f;
+  float alpha = 0.f;
+};
+
+// How world labels are kept readable, in fractions of the screen height and world units.
+struct LabelRules {
+  float minLineHeight = 0.017f;  // a line of text on screen, at least and at most
+  float maxLineHeight = 0.032f;
+  float maxWidth = 0.36f;                        // of the screen width, for the whole label
+  float farFadeStart = 30.f, farFadeEnd = 42.f;  // distance from the camera
+  float nearFadeEnd = 2.0f, nearFadeStart = 4.0f;
+  float overlapFade = 0.08f;  // overlap (of the smaller label's area) at which the farther is gone
 };
 
 class Renderer {
@@ -53,6 +78,9 @@ class Renderer {
   int height() const;
 
   const FrameStats& stats() const;
+  // Every world label gathered in the last frame (hidden ones with alpha 0).
+  const std::vector<LabelOnScreen>& labelsOnScreen() const;
+  LabelRules& labelRules();
   // The frame-time overlay (top-left: frame time in ms and draw calls); the app toggles it with F.
   void setOverlayVisible(bool visible);
   bool overlayVisible() const;

@@ -27,6 +27,7 @@ float roundedDistance(float px, float py, float hx, float hy, float r) {
 SpriteTextures::~SpriteTextures() {
   for (auto& [id, e] : cache_) glDeleteTextures(1, &e.texture);
   if (dot_) glDeleteTextures(1, &dot_);
+  if (disc_) glDeleteTextures(1, &disc_);
 }
 
 GLuint SpriteTextures::upload(int w, int h, const uint8_t* rgba) {
@@ -97,6 +98,20 @@ GLuint SpriteTextures::particleDot() {
     }
   dot_ = upload(n, n, scratch_.data());
   return dot_;
+}
+
+GLuint SpriteTextures::disc() {
+  if (disc_) return disc_;
+  constexpr int n = 64;
+  scratch_.assign(n * n * 4, 255);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dx = float(x) + 0.5f - n * 0.5f, dy = float(y) + 0.5f - n * 0.5f;
+      const float edge = n * 0.5f - std::sqrt(dx * dx + dy * dy);  // pixels inside the rim
+      scratch_[(size_t(y) * n + size_t(x)) * 4 + 3] = byte(std::clamp(edge + 0.5f, 0.f, 1.f));
+    }
+  disc_ = upload(n, n, scratch_.data());
+  return disc_;
 }
 
 void SpriteTextures::purge() {

@@ -25,6 +25,8 @@ class SpriteTextures {
   GLuint textureFor(const SpriteRef& sprite, Color& flat);
   // A white disc with soft edges (alpha falls off to the rim).
   GLuint particleDot();
+  // A white disc with a crisp, one-pixel soft rim (text plates' round ends).
+  GLuint disc();
   // Drops textures of sprites nobody holds any more.
   void purge();
 
@@ -36,7 +38,7 @@ class SpriteTextures {
   static GLuint upload(int w, int h, const uint8_t* rgba);
   std::unordered_map<uint64_t, Entry> cache_;
   std::vector<uint8_t> scratch_;
-  GLuint dot_ = 0;
+  GLuint dot_ = 0, disc_ = 0;
 };
 
 }  // namespace eng::render

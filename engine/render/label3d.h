@@ -1,7 +1,10 @@
 // A text label placed in the world: the text is centred (or aligned) on its object's position,
 // `size` world units per line, turned to face the camera or fixed in the object's own plane
 // (reading along +x, facing -z like a sign seen from the front). Drawn after the opaque scene,
-// depth-tested, from the built-in font atlas.
+// depth-tested, from the built-in font atlas. So that labels stay readable, the renderer fades
+// them out far away and close to the camera, keeps their height on screen between two bounds,
+// lets the nearer of two overlapping labels win (the other fades) and hides labels behind
+// interface panels that ask for it (`Image::hidesWorldLabels`).
 #pragma once
 
 #include <string>

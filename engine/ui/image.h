@@ -25,6 +25,8 @@ class Image : public Component {
   FillOrigin fillOrigin = FillOrigin::Left;
   bool enabled = true;        // a disabled image is neither drawn nor hit
   bool raycastTarget = true;  // blocks pointer hits for elements below it
+  // A panel that world labels must not show through: labels behind it fade out.
+  bool hidesWorldLabels = false;
 
   float fillAmount() const { return fillAmount_; }
   // Clamped to 0..1.

@@ -16,6 +16,8 @@ Text::Text(const Text& o)
       vAlign(o.vAlign),
       enabled(o.enabled),
       raycastTarget(o.raycastTarget),
+      plateColor(o.plateColor),
+      platePadding(o.platePadding),
       material_(o.material_->clone()) {
   material_->setName(o.material_->name());
 }

@@ -35,6 +35,10 @@ class Text : public Component {
   TextVAlign vAlign = TextVAlign::Middle;
   bool enabled = true;         // a disabled text is not drawn
   bool raycastTarget = false;  // texts let the pointer through by default
+  // A plate drawn behind the glyph block (alpha 0 = none), `platePadding` x fontSize around it;
+  // it follows the text's alpha and scale, so a fading or growing text takes its plate along.
+  Color plateColor{0.f, 0.f, 0.f, 0.f};
+  float platePadding = 0.3f;
 
   float alpha() const { return color.a; }
   void setAlpha(float a) { color.a = a; }

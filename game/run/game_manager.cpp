@@ -62,6 +62,7 @@ void GameManager::TriggerItem(ItemType type, int point, eng::Object* go, bool de
   if (type == ItemType::Trap) {
     splineController->setSpeed(0.f);
     player->Fail(true);
+    failCause_ = FailCause::Trap;
     PlayStateManager::Instance()->Switch(PlayState::Fail);
     UIManager::Instance()->Notify(UIState::Running, {});
     return;
@@ -95,6 +96,7 @@ void GameManager::ReachEnd() {
   const bool fail = (chooseWay_ == ChooseWay::Future && Progress <= 0) ||
                     (chooseWay_ == ChooseWay::Ancient && Progress >= 0);
   if (fail) {
+    failCause_ = FailCause::WrongWay;
     PlayStateManager::Instance()->Switch(PlayState::Fail);
     UIManager::Instance()->Notify(UIState::Running, {});
     player->Fail(true);

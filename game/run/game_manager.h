@@ -28,6 +28,9 @@ class GameManager : public Singleton<GameManager> {
   int Progress = 0;
 
   Enum::ChooseWay chooseWay() const { return chooseWay_; }
+  // Why the last failed run failed; None before the first failure.
+  enum class FailCause { None, Trap, WrongWay };
+  FailCause failCause() const { return failCause_; }
 
   // The title panel's start tap: Wait -> Walk, the follower starts at 0.02 with speed 3.
   // Ignored in any other state.
@@ -61,6 +64,7 @@ class GameManager : public Singleton<GameManager> {
   static constexpr float Position = 0.02f;
   static constexpr float Speed = 3.0f;
   Enum::ChooseWay chooseWay_ = Enum::ChooseWay::None;
+  FailCause failCause_ = FailCause::None;
   Velquin::Callback endDoorCallback_;
 };
 

@@ -9,6 +9,12 @@ void FailedPanel::onWake() {
   Show(false);
   AddUI(Enum::UIState::Failed, this);
   RetryBtn = &detail::ComponentAt<eng::Button>(object(), "RetryBtn", "Button");
+  CauseTxt = &detail::ComponentAt<eng::Text>(object(), "Card/Note", "Text");
+}
+
+void FailedPanel::OnShown() {
+  const auto cause = Manager::GameManager::Instance()->failCause();
+  CauseTxt->text = cause == Manager::GameManager::FailCause::Trap ? kTrapText : kWrongWayText;
 }
 
 void FailedPanel::onFirstFrame() {

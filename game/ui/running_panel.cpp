@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ constexpr int kFutureOutlineFrom = 2019;
 constexpr int kBand1Last = 99;
 constexpr int kBand2First = 100;
 
+// The markers' point is 1.5 over the character's origin (its chest); their groups are lifted by
+// the on-screen height of this much more, so bars and the year float clear of the head at every
+// distance and aspect ratio.
+constexpr float kRunnerHeadAbove = 1.0f;
+constexpr float kBossHeadAbove = 1.6f;
+constexpr float kMarkerMargin = 24.f;  // canvas units between the head and a group's bottom
+
 const eng::Vec3 kZero{0.f, 0.f, 0.f};
 const eng::Vec3 kOne{1.f, 1.f, 1.f};
 const eng::Vec3 kPopStart{0.9f, 0.9f, 0.9f};
@@ -55,6 +63,18 @@ eng::UIRect& RectOf(eng::Object& o) {
   auto* r = o.get<eng::UIRect>();
   if (!r) throw eng::MissingReference(o.name() + " has no UIRect");
   return *r;
+}
+
+// Moves a marker group that hangs from its anchored position `u` (the world point's canvas
+// offset) up by the screen height of `above` world units over `point`, through its pivot, so the
+// anchored position itself stays the point's offset.
+void LiftOver(eng::UIRect& group, const eng::Vec2& u, const eng::Vec3& point, float above) {
+  const eng::Vec2 head =
+      Manager::UIManager::Instance()->WorldToUGUI({point.x, point.y + above, point.z});
+  const float lift = std::max(0.f, head.y - u.y) + kMarkerMargin;
+  const float height = std::max(group.size().y, 1.f);
+  group.setPivot({0.5f, -lift / height});
+  group.setAnchoredPosition(u);
 }
 
 eng::TweenHandle FillTo(eng::Image& image, float end, float duration) {
@@ -210,16 +230,18 @@ void RunningPanel::UpdateUIPos() {
   if (!player) throw eng::MissingReference("RunningPanel: no object tagged \"Player\"");
   auto* ui = Manager::UIManager::Instance();
   const eng::Vec3 p = player->position();
-  const eng::Vec2 u = ui->WorldToUGUI({p.x, p.y + 1.5f, p.z});
+  const eng::Vec3 over{p.x, p.y + 1.5f, p.z};
+  const eng::Vec2 u = ui->WorldToUGUI(over);
   const PlayState state = CurState();
   if (state == PlayState::Walk) {
-    RectOf(group(ProgressImage)).setAnchoredPosition(u);
+    LiftOver(RectOf(group(ProgressImage)), u, over, kRunnerHeadAbove);
   } else if (state == PlayState::Battle) {
-    RectOf(group(PlayerHP)).setAnchoredPosition(u);
+    LiftOver(RectOf(group(PlayerHP)), u, over, kRunnerHeadAbove);
     eng::Object* boss = world.findWithTag("Emeny");
     if (!boss) throw eng::MissingReference("RunningPanel: no object tagged \"Emeny\"");
     const eng::Vec3 e = boss->position();
-    RectOf(group(EmenyHP)).setAnchoredPosition(ui->WorldToUGUI({e.x, e.y + 2.0f, e.z}));
+    const eng::Vec3 bossOver{e.x, e.y + 2.0f, e.z};
+    LiftOver(RectOf(group(EmenyHP)), ui->WorldToUGUI(bossOver), bossOver, kBossHeadAbove);
   }
 }
 

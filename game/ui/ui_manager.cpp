@@ -64,7 +64,10 @@ eng::Routine UIManager::Switch(UIState target, float dur) {
   curState = target;
   co_await eng::waitSeconds(dur);
   if (UI::UIPanel* p = curPanel.get()) p->Show(false);
-  if (UI::UIPanel* p = tarPanel.get()) p->Show(true);
+  if (UI::UIPanel* p = tarPanel.get()) {
+    p->Show(true);
+    p->OnShown();
+  }
 }
 
 void UIManager::Notify(UIState state, const Velquin::Callback& callback) {

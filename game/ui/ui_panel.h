@@ -27,6 +27,8 @@ class UIPanel : public eng::Behaviour {
   virtual void UpdateUIPos() {}
   // Activates or deactivates the panel's object.
   virtual void Show(bool active);
+  // Called by a panel switch right after it has shown this panel, before the frame is drawn.
+  virtual void OnShown() {}
 
   // Calls every UIEvent handler with `action`; nothing when there is none.
   void InvokeUIEvent(const Velquin::Callback& action);

@@ -7,12 +7,15 @@
 #include "content/scene.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/label3d.h"
 #include "engine/spline/track_follower.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/player/animation_event.h"
 #include "game/player/camera_ctrl.h"
@@ -140,6 +143,41 @@ TEST(SceneContract, EveryPanelElementStaysOnScreenFromNineBySixteenToNineByTwent
       }
     }
   }
+}
+
+// On a phone 360 CSS px wide every button is at least 48 px across both ways; the battle's
+// keyboard hint stays hidden until a key has been pressed.
+TEST(SceneContract, TouchTargetsAreFingerSizedAndKeyboardHintsWaitForAKey) {
+  Built b(360, 640);
+  for (const char* p : {"MainPanel", "CompletedPanel", "FailedPanel", "GlobalPanel"})
+    b.scene.canvas->find(p)->setActive(true);
+  b.w.step(1.f / 60.f);
+  std::vector<eng::Button*> buttons;
+  b.scene.canvas->getAllInChildren(buttons, false);
+  int fingerButtons = 0;
+  for (eng::Button* button : buttons) {
+    eng::UIRect* r = button->object().get<eng::UIRect>();
+    ASSERT_TRUE(r) << button->object().path();
+    if (button->object().name() == "Mask") continue;  // the whole title screen
+    eng::Vec3 c[4];
+    r->worldCorners(c);
+    EXPECT_GE(c[3].x - c[0].x, 48.f) << button->object().path();
+    EXPECT_GE(c[1].y - c[0].y, 48.f) << button->object().path();
+    ++fingerButtons;
+  }
+  EXPECT_GE(fingerButtons, 3);  // haptics, claim, retry
+
+  eng::Object* tap = b.scene.canvas->find("RunningPanel/Tap");
+  b.scene.canvas->find("RunningPanel")->setActive(true);
+  tap->setActive(true);
+  auto* hint = tap->find("Hint")->get<eng::Text>();
+  b.w.step(1.f / 60.f);
+  EXPECT_FALSE(hint->enabled);
+  b.w.input().keyDown(eng::Key::Space);
+  b.w.step(1.f / 60.f);
+  b.w.input().keyUp(eng::Key::Space);
+  b.w.step(1.f / 60.f);
+  EXPECT_TRUE(hint->enabled);
 }
 
 }  // namespace

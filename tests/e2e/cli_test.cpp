@@ -165,7 +165,7 @@ TEST(Cli, AHeadlessLevelWritesScreenshotsThatShowTheGameAndItsRecordingReplays) 
   auto yellow = [](int r, int g, int b) { return near(r, g, b, 255, 230, 77, 45); };
   EXPECT_GT(battle.count(0, 0, 540, 960, green), 150);
   EXPECT_GT(battle.count(0, 0, 540, 960, red), 150);
-  EXPECT_GT(battle.count(130, 705, 410, 755, yellow), 300);
+  EXPECT_GT(battle.count(130, 845, 410, 885, yellow), 300);
   // Completed: the title, the claim amount and the green claim button.
   EXPECT_GT(done.count(60, 320, 480, 370, yellow), 400);
   EXPECT_GT(done.count(150, 655, 390, 720, green), 6000);

@@ -243,6 +243,7 @@ void TestScene::makeCanvas() {
   // Completed and Failed: their buttons.
   Element(world, panels[3], "ClaimBtn", AddButton);
   Element(world, panels[4], "RetryBtn", AddButton);
+  Element(world, Element(world, panels[4], "Card"), "Note", AddText);
 
   for (size_t i = 0; i < panels.size(); ++i) {
     const auto key = static_cast<UIState>(i);

@@ -127,6 +127,7 @@ TEST_F(PanelRunTest, ALostRunIsRetriedFromTheFailedPanel) {
   s->step(2);
   EXPECT_TRUE(shown(UIState::Failed));
   EXPECT_FALSE(shown(UIState::Running));
+  EXPECT_EQ(text(UIState::Failed, "Card/Note").text, "Your year points the wrong way");
 
   click(UIState::Failed, "RetryBtn");
   EXPECT_EQ(state(), PlayState::Wait);
@@ -136,6 +137,15 @@ TEST_F(PanelRunTest, ALostRunIsRetriedFromTheFailedPanel) {
   EXPECT_FALSE(shown(UIState::Failed));
   EXPECT_EQ(text(UIState::Main, "LevelTxt").text, "Level1");
   EXPECT_EQ(s->level->curLevel(), 1);
+
+  // The next run ends in a trap: the panel, shown again, names the new cause from its first
+  // shown frame on.
+  start();
+  touch(ItemType::Future, 10);
+  touch(ItemType::Trap, 0);
+  for (int i = 0; i < 3 && !shown(UIState::Failed); ++i) s->step();
+  ASSERT_TRUE(shown(UIState::Failed));
+  EXPECT_EQ(text(UIState::Failed, "Card/Note").text, "A trap stopped you");
 }
 
 TEST_F(PanelRunTest, StartTapsDuringARunOrOnAResultPanelChangeNothing) {

@@ -1,5 +1,7 @@
 // The interface layer over the scene, probed by pixels at 540x960 (a 1080x1920 canvas scaled by
 // one half): texts where they are anchored, a half-filled bar, hidden panels and disabled images.
+#include "engine/render/camera.h"
+#include "engine/render/label3d.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -37,6 +39,57 @@ class InterfaceRender : public RenderTest {
   }
   eng::Object* canvas = nullptr;
 };
+
+// A panel marked to hide world labels hides the labels behind it, and only those; a text's plate
+// lies behind its glyphs and follows its alpha.
+TEST_F(InterfaceRender, PanelsHideWorldLabelsBehindThemAndPlatesSitUnderTheirText) {
+  eng::Object* cam = world.create("Main Camera");
+  cam->setTag("MainCamera");
+  cam->add<eng::Camera>()->background = eng::Color{0, 0, 0, 1};
+  eng::Object* behind = world.create("Behind");
+  behind->setLocalPosition({0.f, 2.f, 10.f});  // upper half of the screen
+  behind->add<eng::Label3D>("+90")->size = 0.5f;
+  eng::Object* beside = world.create("Beside");
+  beside->setLocalPosition({0.f, -2.f, 10.f});
+  beside->add<eng::Label3D>("-40")->size = 0.5f;
+  // A card over the upper half of the screen, half transparent: without the flag, labels would
+  // show through it.
+  eng::Object* card = element("Card", canvas, {0.5f, 0.75f}, {1080.f, 960.f});
+  auto* image = card->add<eng::Image>();
+  image->color = eng::Color{0.1f, 0.1f, 0.3f, 0.5f};
+  const auto alphaAbove = [&](bool upper) {
+    for (const auto& l : renderer().labelsOnScreen())
+      if ((l.min.y > kHeight / 2) == upper) return l.alpha;
+    return -1.f;
+  };
+  renderFrame();
+  EXPECT_GT(alphaAbove(true), 0.99f) << "an ordinary image does not hide labels";
+  image->hidesWorldLabels = true;
+  renderFrame();
+  EXPECT_EQ(alphaAbove(true), 0.f);
+  EXPECT_GT(alphaAbove(false), 0.99f) << "a label beside the panel still shows";
+  card->setActive(false);
+  behind->setActive(false);
+  beside->setActive(false);
+
+  // A white text on a red plate, at half alpha over black: half red around, half white inside.
+  eng::Object* label = element("Label", canvas, {0.5f, 0.5f}, {800.f, 100.f});
+  auto* text = label->add<eng::Text>("WWWW");
+  text->fontSize = 100.f;
+  text->plateColor = eng::Color{1, 0, 0, 1};
+  text->platePadding = 0.3f;
+  renderFrame();
+  eng::Vec2 mn, mx;
+  ASSERT_TRUE(eng::render::uiTextBox(*text, *label->get<eng::UIRect>(), mn, mx));
+  EXPECT_NEAR(mx.y - mn.y, 50.f, 1.f) << "one line of 100 units at 0.5 px per unit";
+  EXPECT_GT(count(int(mn.x), int(mn.y), int(mx.x), int(mx.y), 1, 1, 1), 200);
+  EXPECT_GT(countInRow(int(mn.y) - 5, int(mn.x), int(mx.x), 1, 0, 0), int(mx.x - mn.x) - 4)
+      << "plate below the glyphs";
+  EXPECT_EQ(countInRow(int(mn.y) - 25, 0, kWidth, 1, 0, 0), 0) << "plate only its padding deep";
+  text->setAlpha(0.5f);
+  renderFrame();
+  EXPECT_GT(countInRow(int(mn.y) - 5, int(mn.x), int(mx.x), 0.5f, 0, 0), int(mx.x - mn.x) - 4);
+}
 
 TEST_F(InterfaceRender, HalfFilledBarCoversTheLeftHalfOfItsWidth) {
   struct Case {

@@ -118,6 +118,13 @@ TEST_F(SceneRender, GeometryBeyondTheFogEndTakesTheFogColourAndNearGeometryKeeps
 TEST_F(SceneRender, LabelIsDrawnWhereItIsPlacedAndNowhereElse) {
   addCamera();
   world.service<eng::RenderSettings>().fog = false;
+  // The label's own size, unbounded and unfaded: this test checks placement only.
+  const eng::render::LabelRules saved = renderer().labelRules();
+  eng::render::LabelRules& rules = renderer().labelRules();
+  rules.minLineHeight = 0.f;
+  rules.maxLineHeight = 1.f;
+  rules.maxWidth = 1.f;
+  rules.nearFadeStart = rules.nearFadeEnd = 0.f;
   struct Case {
     eng::Vec3 at;
     eng::TextAlign align;
@@ -154,6 +161,77 @@ TEST_F(SceneRender, LabelIsDrawnWhereItIsPlacedAndNowhereElse) {
       EXPECT_NEAR(double(left) / total, 0.5, 0.15);
     }
   }
+  rules = saved;
+}
+
+// What keeps world labels readable: fades with distance, bounds on their size on screen, the
+// nearer of two overlapping labels winning, and interface panels that hide labels behind them.
+TEST_F(SceneRender, LabelsFadeByDistanceKeepTheirSizeInBoundsAndGiveWayToNearerOnes) {
+  addCamera();
+  world.service<eng::RenderSettings>().fog = false;
+  const eng::render::LabelRules& rules = renderer().labelRules();
+  const auto labelAt = [&](eng::Vec3 at, const char* text, float size = 0.5f) {
+    eng::Object* o = world.create("Label");
+    o->setLocalPosition(at);
+    o->add<eng::Label3D>(text)->size = size;
+    return o;
+  };
+  const auto shown = [&](float distance) {
+    for (const auto& l : renderer().labelsOnScreen())
+      if (std::abs(l.distance - distance) < 0.05f) return l;
+    ADD_FAILURE() << "no label at distance " << distance;
+    return eng::render::LabelOnScreen{};
+  };
+  struct Case {
+    float z;  // straight ahead
+    float alpha;
+  };
+  const Case fades[] = {{rules.farFadeEnd + 2.f, 0.f},
+                        {(rules.farFadeStart + rules.farFadeEnd) * 0.5f, 0.5f},
+                        {10.f, 1.f},
+                        {rules.nearFadeEnd * 0.5f, 0.f}};
+  for (const Case& c : fades) {
+    eng::Object* o = labelAt({0.f, 0.f, c.z}, "+90\nYear");
+    renderFrame();
+    EXPECT_NEAR(shown(c.z).alpha, c.alpha, 0.02f) << "at " << c.z;
+    o->setActive(false);
+  }
+
+  // A big label close by and a small one far away: one line stays within the height bounds
+  // (two lines here), and a long one within the width bound.
+  struct Size {
+    float z, size;
+    const char* text;
+  };
+  const Size sizes[] = {{5.f, 2.f, "+90\nYear"},
+                        {28.f, 0.2f, "+90\nYear"},
+                        {6.f, 0.6f, "A VERY LONG LABEL OF SIGNS"}};
+  for (const Size& c : sizes) {
+    eng::Object* o = labelAt({0.f, 0.f, c.z}, c.text, c.size);
+    renderFrame();
+    const auto l = shown(c.z);
+    const int lines = std::string(c.text).find('\n') == std::string::npos ? 1 : 2;
+    const float h = (l.max.y - l.min.y) / float(lines);
+    EXPECT_LE(h, rules.maxLineHeight * kHeight + 1.f) << c.text << " at " << c.z;
+    EXPECT_LE(l.max.x - l.min.x, rules.maxWidth * kWidth + 1.f) << c.text;
+    if (lines == 2) {
+      EXPECT_GE(h, rules.minLineHeight * kHeight - 1.f) << "at " << c.z;
+    }
+    o->setActive(false);
+  }
+
+  // Two labels on one line of sight: the nearer shows, the farther is gone; side by side with
+  // room between them, both show.
+  eng::Object* nearOne = labelAt({0.f, 0.f, 8.f}, "+90\nYear");
+  eng::Object* farOne = labelAt({0.2f, 0.f, 12.f}, "-40\nYear");
+  renderFrame();
+  EXPECT_NEAR(shown(8.f).alpha, 1.f, 0.01f);
+  EXPECT_EQ(shown(glm::length(eng::Vec3(0.2f, 0.f, 12.f))).alpha, 0.f);
+  farOne->setLocalPosition({2.f, 0.f, 12.f});
+  renderFrame();
+  EXPECT_NEAR(shown(glm::length(eng::Vec3(2.f, 0.f, 12.f))).alpha, 1.f, 0.01f);
+  nearOne->setActive(false);
+  farOne->setActive(false);
 }
 
 TEST_F(SceneRender, OverlayShowsInTheTopLeftOnlyWhenSwitchedOn) {
