@@ -22,6 +22,7 @@
 #include "game/run/game_manager.h"
 #include "game/run/level_manager.h"
 #include "game/run/play_state_manager.h"
+#include "game/ui/global_panel.h"
 #include "game/ui/ui_manager.h"
 #ifdef VELQUIN_HAVE_RENDER
 #include "backends/backend.h"
@@ -289,10 +290,14 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     }
     if (!autoplay) continue;
     if (player.claims() >= o.levels && lastClaimFrame >= 0) {
-      // Done once the claimed coins are credited (they fly in first) and the title is back.
+      // Done once the claimed coins are credited, their icons have flown into the wallet and the
+      // title is back.
       const bool credited = prefs.getInt("VLQCoin", 0) > coinsBeforeClaim;
+      const auto* wallet = dynamic_cast<const Velquin::UI::GlobalPanel*>(
+          M::UIManager::Instance()->Panel(UIState::Global));
+      const bool landed = !wallet || !wallet->Counting();
       const bool waiting = M::PlayStateManager::Instance()->curState() == PlayState::Wait;
-      if ((credited && waiting) || int(frame) - lastClaimFrame > 60 * 10) break;
+      if ((credited && landed && waiting) || int(frame) - lastClaimFrame > 60 * 10) break;
     }
     if (++framesSinceProgress > kStuckFrames) {
       std::fprintf(

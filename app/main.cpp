@@ -24,6 +24,7 @@
 #include "engine/platform/screen.h"
 #include "game/devtools/autoplay.h"
 #include "game/foundation/config.h"
+#include "game/foundation/pref_keys.h"
 
 namespace {
 
@@ -142,8 +143,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->seed) eng::random::seed(*options->seed);
-  eng::Prefs::get().open(
-      std::make_unique<eng::FilePrefsBackend>(eng::resolvePrefsPath(options->prefs)));
+  Velquin::Data::DeclarePrefKeys();
+  const std::string prefsPath = eng::resolvePrefsPath(options->prefs);
+#ifndef __EMSCRIPTEN__
+  // A directory (or a device) named as the preference file is the user's own: refused, untouched.
+  if (!eng::isUsablePrefsPath(prefsPath, error)) {
+    std::fprintf(stderr, "velquin: --prefs: %s\n", error.c_str());
+    return 2;
+  }
+#endif
+  eng::Prefs::get().open(std::make_unique<eng::FilePrefsBackend>(prefsPath));
 
 #ifdef __EMSCRIPTEN__
   // The browser's storage and vibration replace the file store before the game reads a value.

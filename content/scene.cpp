@@ -18,6 +18,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/spline/track_follower.h"
 #include "game/devtools/screen_shot.h"
+#include "game/foundation/pref_keys.h"
 #include "game/player/battle_manager.h"
 #include "game/player/camera_ctrl.h"
 #include "game/player/light_behaviour.h"
@@ -134,6 +135,7 @@ void useContentFolder(const std::string& probe) {
 }
 
 std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions& options) {
+  Velquin::Data::DeclarePrefKeys();
   Scene scene;
   std::string err;
   // The content folder: $VELQUIN_CONTENT, else ./content, else the one this build was made from.

@@ -1,5 +1,6 @@
 #include "game/run/level_manager.h"
 
+#include "game/foundation/pref_keys.h"
 #include "game/foundation/save_extend.h"
 #include "game/run/game_manager.h"
 #include "game/world/object_pool.h"
@@ -13,7 +14,8 @@ void LevelManager::onWake() {
 }
 
 void LevelManager::Completed() {
-  curLevel_ = curLevel_ + 1;
+  // Saturates at the cap: the store would hold the level there anyway, and int must not wrap.
+  curLevel_ = Data::SaturatingAdd(curLevel_, 1, Data::kMaxLevel);
   Util::Tools::SaveExtend::Save<int>(curLevel_, VLQLevel);
   GameManager::Instance()->Restart();
   SceneManager::Instance()->InitScene();

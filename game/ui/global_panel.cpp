@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "game/foundation/extend.h"
+#include "game/foundation/pref_keys.h"
 #include "game/foundation/save_extend.h"
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
@@ -43,7 +44,10 @@ void GlobalPanel::onFirstFrame() {
 
 void GlobalPanel::UpdateUI() {
   const UIState cur = Manager::UIManager::Instance()->curState;
-  if (cur == UIState::Main || cur == UIState::Completed) Value->text = Short(player->Coin);
+  if (cur == UIState::Main || cur == UIState::Completed) {
+    // During a claim's flight the label keeps counting up; it is not jumped to the new balance.
+    if (!counting_) ShowBalance(player->Coin);
+  }
   if (cur == UIState::Completed) {
     Claim->text = "x" + Short(Manager::BattleManager::Instance()->HitCoin);
     Claim->object().setActive(true);
@@ -56,22 +60,35 @@ void GlobalPanel::Collect(const Velquin::Callback& callback) {
   if (Manager::UIManager::Instance()->curState != UIState::Completed) return;
   const int hit = Manager::BattleManager::Instance()->HitCoin;
   const int count = hit < kMaxCoinIcons ? hit : kMaxCoinIcons;
-  startRoutine(CreateCoin(count, [this, callback] {
-    Credit();
-    Velquin::Invoke(callback);
-  }));
+  // Credited and saved now, not when the icons land; the balance saturates at its cap.
+  countFrom_ = counting_ ? countFrom_ : player->Coin;
+  player->Coin = Data::SaturatingAdd(player->Coin, hit, Data::kMaxCoin);
+  Util::Tools::SaveExtend::Save(player->Coin, "VLQCoin");
+  counting_ = true;
+  countIcons_ = count;
+  countLanded_ = 0;
+  startRoutine(CreateCoin(count, [callback] { Velquin::Invoke(callback); }));
 }
 
-void GlobalPanel::Credit() {
-  player->Coin += Manager::BattleManager::Instance()->HitCoin;
-  Util::Tools::SaveExtend::Save(player->Coin, "VLQCoin");
-  Value->text = Short(player->Coin);
+void GlobalPanel::Landed() {
+  if (!counting_ || countIcons_ <= 0) return;
+  countLanded_ = std::min(countLanded_ + 1, countIcons_);
+  const long long gained = static_cast<long long>(player->Coin) - countFrom_;
+  ShowBalance(countFrom_ + static_cast<int>(gained * countLanded_ / countIcons_));
 }
+
+void GlobalPanel::FinishCount() {
+  counting_ = false;
+  ShowBalance(player->Coin);
+}
+
+void GlobalPanel::ShowBalance(int coins) { Value->text = Short(coins); }
 
 eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
   std::vector<eng::Ref<eng::Object>> coinList;
   coinList.reserve(static_cast<size_t>(std::max(count, 0)));
   int i = 0;
+  countIcons_ = 0;  // counted as made: an icon the pool could not make never lands
   while (i < count) {
     // A pool that cannot make an icon has logged why; the claim goes on without that icon so
     // the coins are still credited.
@@ -79,6 +96,7 @@ eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
       Extend::SetParent(coin, CreateCoinPoint.get());
       coin->setLocalScale({1.f, 1.f, 1.f});
       coinList.emplace_back(coin);
+      ++countIcons_;
       coin->setLocalPosition({0.f, 0.f, 0.f});
       const eng::Vec2 q = Extend::RangeUIPos(CreateCoinPoint->localPosition());
       eng::tween::localMoveTo(coin, {q.x, q.y, 0.f}, 0.5f);
@@ -88,16 +106,22 @@ eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
   }
   for (const eng::Ref<eng::Object>& ref : coinList) {
     if (eng::Object* coin = ref.get()) {
-      eng::tween::moveTo(coin, image->position(), 1.f).onComplete([ref] {
+      eng::tween::moveTo(coin, image->position(), 1.f).onComplete([this, ref] {
         if (eng::Object* landed = ref.get())
           Manager::ObjectPool::Instance()->DestoryGameObject(landed);
+        Landed();
       });
     }
     co_await eng::waitSeconds(0.0025f);
   }
-  if (!callback) co_return;
-  co_await eng::waitSeconds(0.5f);
-  callback();
+  if (callback) {
+    co_await eng::waitSeconds(0.5f);
+    callback();
+  }
+  // The label has counted up as the icons landed; it shows the whole balance once the last one
+  // has landed, or a moment later should one never land (taken away meanwhile).
+  for (int f = 0; countLanded_ < countIcons_ && f < 120; ++f) co_await eng::nextFrame();
+  FinishCount();
 }
 
 }  // namespace Velquin::UI

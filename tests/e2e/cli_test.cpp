@@ -102,6 +102,27 @@ TEST(Cli, BadFlagsPrintTheUsageAndExitTwo) {
   }
 }
 
+TEST(Cli, APreferencePathThatIsNotAFileIsRefusedAndLeftAlone) {
+  const fs::path d = tempDir("prefsdir");
+  const fs::path mine = d / "mine";
+  fs::create_directories(mine);
+  std::FILE* f = std::fopen((mine / "notes.txt").c_str(), "w");
+  std::fputs("the user's own\n", f);
+  std::fclose(f);
+  for (const std::string& args : {"--headless --frames 5 --prefs " + mine.string(),
+                                  "--headless --autoplay --prefs " + mine.string()}) {
+    const Ran r = velquin(args);
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("--prefs: " + mine.string() + " is a directory"), std::string::npos)
+        << r.out;
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"mine"}) << "nothing renamed, nothing beside it";
+  EXPECT_TRUE(fs::exists(mine / "notes.txt"));
+  fs::remove_all(d);
+}
+
 TEST(Cli, HeadlessFramesRunAndUnreadableFilesFailClearly) {
   const fs::path d = tempDir("frames");
   const Ran frames = velquin("--headless --frames 30 --prefs " + (d / "p.json").string());

@@ -10,6 +10,7 @@
 #include "engine/spline/track_follower.h"
 #include "engine/spline/track_spline.h"
 #include "game/foundation/config.h"
+#include "game/foundation/pref_keys.h"
 #include "game/foundation/save_extend.h"
 #include "game/player/battle_manager.h"
 #include "game/player/emeny_behaviour.h"
@@ -112,6 +113,34 @@ TEST_F(CoreLevelTest, ASavedLevelNumberPicksItsTemplateAtStart) {
   makeScene();
   EXPECT_EQ(s->level->curLevel(), 6);
   EXPECT_EQ(s->scene->scene()->name(), eng::World::cloneName("Level3"));
+}
+
+// A store holding `level` under "VLQLevel", opened the way a launch opens it.
+void launchWithStoredLevel(long long level) {
+  auto mem = std::make_unique<eng::MemoryPrefsBackend>();
+  mem->text_ = R"({"format": "velquin-prefs", "version": 1, "values": {"VLQLevel": )"
+               R"({"type": "int", "value": )" +
+               std::to_string(level) + "}}}";
+  Velquin::Data::DeclarePrefKeys();
+  eng::Prefs::get().open(std::move(mem));
+}
+
+TEST_F(CoreLevelTest, AStoredLevelOfZeroOrBelowStartsFromTheFirst) {
+  launchWithStoredLevel(-40);
+  makeScene();
+  EXPECT_EQ(s->level->curLevel(), 1);
+  EXPECT_EQ(s->scene->scene()->name(), eng::World::cloneName("Level1"));
+  EXPECT_EQ(logs.count("\"VLQLevel\" = -40 is out of its range; using 1"), 1);
+}
+
+TEST_F(CoreLevelTest, AStoredLevelBeyondTheCapStartsAtItAndAWinLeavesItThere) {
+  launchWithStoredLevel(2147483647);
+  makeScene();
+  EXPECT_EQ(s->level->curLevel(), Velquin::Data::kMaxLevel);
+  ASSERT_NE(s->scene->scene(), nullptr);
+  s->level->Completed();
+  EXPECT_EQ(s->level->curLevel(), Velquin::Data::kMaxLevel);
+  EXPECT_EQ(Util::Tools::SaveExtend::Get<int>("VLQLevel", 1), Velquin::Data::kMaxLevel);
 }
 
 TEST_F(CoreLevelTest, ARebuildTargetsTheNewLevelsBoss) {

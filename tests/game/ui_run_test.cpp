@@ -99,15 +99,16 @@ TEST_F(PanelRunTest, FromTheStartButtonThroughTheClaimToTheNextLevelsTitle) {
   EXPECT_EQ(eng::Prefs::get().getInt("VLQLevel", 0), 2);
   EXPECT_EQ(state(), PlayState::Wait);
   EXPECT_EQ(text(UIState::Main, "LevelTxt").text, "Level2");
-  EXPECT_EQ(text(UIState::Global, "CoinBg/Value").text, "7");  // credited once the coins fly in
+  // Saved with the level step at the claim; the label counts up as the coins fly in.
+  EXPECT_EQ(s->player()->Coin, 7 + won);
+  EXPECT_EQ(eng::Prefs::get().getInt("VLQCoin", 0), 27);
+  EXPECT_EQ(text(UIState::Global, "CoinBg/Value").text, "7");
   EXPECT_FALSE(at(UIState::Global, "Claim").activeSelf());
   s->step();
   EXPECT_TRUE(shown(UIState::Main));
   EXPECT_FALSE(shown(UIState::Completed));
 
-  ASSERT_TRUE(stepUntil([&] { return s->player()->Coin == 7 + won; }, 3.f));
-  EXPECT_EQ(eng::Prefs::get().getInt("VLQCoin", 0), 27);
-  EXPECT_EQ(text(UIState::Global, "CoinBg/Value").text, "27");
+  ASSERT_TRUE(stepUntil([&] { return text(UIState::Global, "CoinBg/Value").text == "27"; }, 3.f));
 
   // The next level starts from its title like the first.
   start();

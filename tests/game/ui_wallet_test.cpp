@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/prefs.h"
+#include "game/foundation/pref_keys.h"
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/ui/ui_manager.h"
@@ -56,19 +57,28 @@ TEST_F(UiWalletTest, ClaimOf15FliesOneIconPerFrameThenCreditsAndSaves) {
 
   int called = 0;
   claim([&called] { ++called; });
+  // Credited and saved at the claim: closing the game while the icons fly loses nothing.
+  EXPECT_EQ(balance(), 1005);
+  EXPECT_EQ(saved(), 1005);
   EXPECT_EQ(flyingIcons(), 1);  // the first icon is made inside the claim
   s->step(14);
   EXPECT_EQ(flyingIcons(), 15);
   EXPECT_EQ(made(), 15u);
-  s->step(15);  // every icon has taken off, none has landed: nothing credited yet
-  EXPECT_EQ(balance(), 990);
+  s->step(15);  // every icon has taken off, none has landed: the label has not moved yet
+  EXPECT_EQ(value().text, "990");
   EXPECT_EQ(called, 0);
   s->stepSeconds(0.55f);
-  EXPECT_EQ(balance(), 1005);
-  EXPECT_EQ(saved(), 1005);
-  EXPECT_EQ(value().text, "1.005K");
   EXPECT_EQ(called, 1);
-  s->stepSeconds(1.f);  // the last icons land and go back to the pool
+  // The label counts up as the icons land (they land after the callback for a small claim).
+  std::vector<std::string> shownTexts{value().text};
+  for (int i = 0; i < 60; ++i) {
+    s->step();
+    if (value().text != shownTexts.back()) shownTexts.push_back(value().text);
+  }
+  EXPECT_EQ(shownTexts.size(), 16u) << "990, then one step per icon landed";
+  EXPECT_EQ(shownTexts[1], "991");
+  EXPECT_EQ(shownTexts.back(), "1.005K");
+  EXPECT_EQ(saved(), 1005);
   EXPECT_EQ(flyingIcons(), 0);
   const auto landed = s->pool->Queued("Coin");
   ASSERT_EQ(landed.size(), 15u);
@@ -84,13 +94,25 @@ TEST_F(UiWalletTest, ClaimOf250FliesAtMost200IconsButCreditsAll) {
   win(250);
   EXPECT_EQ(claimLabel().text, "x250");
   claim();
-  s->stepSeconds(6.6f);  // 200 frames of icons made, 200 of take-offs
-  EXPECT_EQ(balance(), 0);
-  s->stepSeconds(0.6f);
-  EXPECT_EQ(made(), 200u);
   EXPECT_EQ(balance(), 250);
   EXPECT_EQ(saved(), 250);
+  s->stepSeconds(6.6f);  // 200 frames of icons made, 200 of take-offs
+  EXPECT_NE(value().text, "250");
+  s->stepSeconds(0.6f);
+  EXPECT_EQ(made(), 200u);
+  s->stepSeconds(1.f);  // the last icons land
   EXPECT_EQ(value().text, "250");
+}
+
+TEST_F(UiWalletTest, TheBalanceSaturatesAtItsCap) {
+  eng::Prefs::get().setInt("VLQCoin", Velquin::Data::kMaxCoin - 5);
+  build();
+  win(50);
+  claim();
+  EXPECT_EQ(balance(), Velquin::Data::kMaxCoin);
+  EXPECT_EQ(saved(), Velquin::Data::kMaxCoin);
+  s->stepSeconds(4.f);
+  EXPECT_EQ(balance(), Velquin::Data::kMaxCoin);
 }
 
 TEST_F(UiWalletTest, SecondClaimReusesThePooledIcons) {
