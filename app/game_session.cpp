@@ -199,21 +199,41 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
       return 1;
     }
     const auto& values = replay->recording().values;
+    // A seed asked for beside a recording must be the recording's own: a replay cannot change it.
+    if (o.seed && *o.seed != replay->recording().seed) {
+      std::fprintf(stderr,
+                   "velquin: --seed %llu disagrees with the recording's seed %llu (%s); leave "
+                   "--seed out to replay it\n",
+                   static_cast<unsigned long long>(*o.seed),
+                   static_cast<unsigned long long>(replay->recording().seed), o.replay.c_str());
+      return 2;
+    }
     seed = replay->recording().seed;
     if (auto it = values.find("way"); it != values.end()) {
       if (auto way = wayFromText(it->second)) Velquin::Data::Config::DefaultWay = *way;
     }
     if (auto it = values.find("size"); it != values.end()) {
       if (std::sscanf(it->second.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 ||
-          height <= 0) {
+          height <= 0 || width > 8192 || height > 8192) {
         std::fprintf(stderr, "velquin: cannot replay: %s: bad size '%s'\n", o.replay.c_str(),
                      it->second.c_str());
         return 1;
       }
     }
-    if (auto it = values.find("frames"); it != values.end())
-      replayFrames = std::strtoull(it->second.c_str(), nullptr, 10);
-    if (replayFrames == 0) replayFrames = replay->lastFrame() + 600;
+    bool bounded = false;
+    const auto frames = replay->recording().replayFrames(err, &bounded);
+    if (!frames) {
+      std::fprintf(stderr, "velquin: cannot replay: %s: %s\n", o.replay.c_str(), err.c_str());
+      return 1;
+    }
+    replayFrames = *frames;
+    if (bounded)
+      std::fprintf(stderr,
+                   "velquin: %s claims %s frames; replaying %llu (the last recorded frame and "
+                   "%llu more)\n",
+                   o.replay.c_str(), values.at("frames").c_str(),
+                   static_cast<unsigned long long>(replayFrames),
+                   static_cast<unsigned long long>(eng::Recording::kTailFrames));
   } else if (o.seed) {
     applySeedToDefaultWay(seed);
   }

@@ -1,6 +1,8 @@
 #include "engine/input/recording.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -118,6 +120,9 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
     }
     RecordedEvent r;
     if (!parseU64(w[0], r.frame)) return fail("frame is not a whole number: '" + w[0] + "'");
+    if (r.frame > kMaxFrames)
+      return fail("frame " + w[0] + " is beyond the longest replay (" + std::to_string(kMaxFrames) +
+                  " frames)");
     if (r.frame < lastFrame) return fail("frames go backwards");
     lastFrame = r.frame;
     using T = InputEvent::Type;
@@ -132,8 +137,9 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
       continue;
     }
     if (kind == "down" || kind == "move" || kind == "up") {
-      if (w.size() != 4 || !parseFloat(w[2], r.event.x) || !parseFloat(w[3], r.event.y))
-        return fail("expected '<frame> " + kind + " <x> <y>'");
+      if (w.size() != 4 || !parseFloat(w[2], r.event.x) || !parseFloat(w[3], r.event.y) ||
+          !std::isfinite(r.event.x) || !std::isfinite(r.event.y))
+        return fail("expected '<frame> " + kind + " <x> <y>' (finite pixels)");
       r.event.type = kind == "down"   ? T::PointerDown
                      : kind == "move" ? T::PointerMove
                                       : T::PointerUp;
@@ -152,6 +158,35 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
     return fail("empty recording (no header line)");
   }
   return rec;
+}
+
+uint64_t Recording::lastRecordedFrame() const {
+  uint64_t last = events.empty() ? 0 : events.back().frame;
+  if (!steps.empty()) last = std::max(last, steps.back().first);
+  return last;
+}
+
+std::optional<uint64_t> Recording::replayFrames(std::string& error, bool* bounded) const {
+  if (bounded) *bounded = false;
+  const uint64_t last = lastRecordedFrame();
+  auto it = values.find("frames");
+  if (it == values.end()) return last + kDefaultTailFrames;
+  uint64_t frames = 0;
+  if (!parseU64(it->second, frames)) {
+    error = "frames=" + it->second + " is not a whole number";
+    return std::nullopt;
+  }
+  if (frames > kMaxFrames) {
+    error = "frames=" + it->second + " is beyond the longest replay (" +
+            std::to_string(kMaxFrames) + " frames, two hours)";
+    return std::nullopt;
+  }
+  if (frames == 0) return last + kDefaultTailFrames;
+  if (frames > last + kTailFrames) {
+    if (bounded) *bounded = true;
+    return last + kTailFrames;
+  }
+  return frames;
 }
 
 void InputRecorder::attach(Input& input) {

@@ -39,6 +39,19 @@ struct Recording {
   // Frames that stepped by something other than kFixedStep, with their step (seconds).
   std::vector<std::pair<uint64_t, float>> steps;
   static constexpr float kFixedStep = 1.f / 60.f;
+  // Bounds of a replay: no recorded frame (and no "frames" value) beyond kMaxFrames, two hours at
+  // 60 frames per second; a replay runs at most kTailFrames past the last recorded line (the
+  // coins fly in, the title comes back), whatever the header claims.
+  static constexpr uint64_t kMaxFrames = 60ull * 60 * 60 * 2;
+  static constexpr uint64_t kTailFrames = 60 * 60;
+  static constexpr uint64_t kDefaultTailFrames = 600;  // without a "frames" value
+
+  // The frame of the last event or step line (0 when there is none).
+  uint64_t lastRecordedFrame() const;
+  // How many frames a replay runs: the "frames" value, bounded to the last recorded frame plus
+  // kTailFrames (`bounded` tells when it was), or the last frame plus kDefaultTailFrames without
+  // one. nullopt with `error` when the value is not a whole number or is beyond kMaxFrames.
+  std::optional<uint64_t> replayFrames(std::string& error, bool* bounded = nullptr) const;
 
   std::string serialise() const;
   // Parses the text form; nullopt with `error` ("line N: ...") when it is malformed.

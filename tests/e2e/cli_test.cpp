@@ -143,6 +143,23 @@ TEST(Cli, HeadlessFramesRunAndUnreadableFilesFailClearly) {
                               (d / "p.json").string());
   EXPECT_EQ(damaged.code, 1);
   EXPECT_NE(damaged.out.find("line 2: unknown event 'wiggle'"), std::string::npos) << damaged.out;
+
+  // A header claiming a length no replay may have is said, not replayed without end.
+  f = std::fopen((d / "endless.txt").c_str(), "w");
+  std::fputs("velquin-input 1 seed=3 frames=18446744073709551615\n10 down 5 5\n", f);
+  std::fclose(f);
+  const Ran endless = velquin("--headless --replay " + (d / "endless.txt").string() + " --prefs " +
+                              (d / "p.json").string());
+  EXPECT_EQ(endless.code, 1);
+  EXPECT_NE(endless.out.find("frames=18446744073709551615 is beyond the longest replay"),
+            std::string::npos)
+      << endless.out;
+  // A seed beside a recording must be the recording's own.
+  const Ran seeds = velquin("--headless --seed 4 --replay " + (d / "endless.txt").string() +
+                            " --prefs " + (d / "p.json").string());
+  EXPECT_EQ(seeds.code, 2);
+  EXPECT_NE(seeds.out.find("--seed 4 disagrees with the recording's seed 3"), std::string::npos)
+      << seeds.out;
   fs::remove_all(d);
 }
 

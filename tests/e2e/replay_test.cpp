@@ -1,6 +1,8 @@
 // Recorded input: the text format, and a recorded run replayed into a fresh game.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/input/recording.h"
 #include "tests/e2e/play_harness.h"
 
@@ -53,11 +55,47 @@ TEST(Recording, DamagedTextIsRejectedWithTheLine) {
       {"velquin-input 1 seed=1\n5 jump\n", "line 2: unknown event 'jump'"},
       {"velquin-input 1 seed=1\n5 up 1 2\n4 up 1 2\n", "line 3: frames go backwards"},
       {"velquin-input 1 seed=1\n5 dt -1\n", "line 2: expected '<frame> dt <seconds>'"},
+      {"velquin-input 1 seed=1\n18446744073709551615 up 1 2\n",
+       "line 2: frame 18446744073709551615 is beyond"},
+      {"velquin-input 1 seed=1\n5 down nan 2\n", "line 2: expected '<frame> down <x> <y>'"},
+      {"velquin-input 1 seed=1\n5 move 1 inf\n", "line 2: expected '<frame> move <x> <y>'"},
   };
   for (const auto& c : cases) {
     std::string err;
     EXPECT_FALSE(eng::Recording::parse(c.text, err)) << c.text;
     EXPECT_EQ(err.rfind(c.error, 0), 0u) << "got: " << err;
+  }
+}
+
+TEST(Recording, AReplayRunsNoFurtherThanItsLastLinePlusAMarginAndAnAbsurdLengthIsAnError) {
+  const std::string events = "\n30 down 1 2\n31 up 1 2\n";
+  const struct {
+    const char* frames;  // the header's value, or null for none
+    std::optional<uint64_t> runs;
+    bool bounded;
+  } cases[] = {
+      {nullptr, 31 + eng::Recording::kDefaultTailFrames, false},
+      {"500", 500, false},
+      {"100000", 31 + eng::Recording::kTailFrames, true},
+      {"18446744073709551615", std::nullopt, false},
+      {"432001", std::nullopt, false},
+      {"12abc", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames ? c.frames : "(none)");
+    std::string err;
+    const auto rec =
+        eng::Recording::parse(std::string("velquin-input 1 seed=1") +
+                                  (c.frames ? std::string(" frames=") + c.frames : "") + events,
+                              err);
+    ASSERT_TRUE(rec) << err;
+    bool bounded = false;
+    const auto runs = rec->replayFrames(err, &bounded);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(bounded, c.bounded);
+    if (!c.runs) {
+      EXPECT_NE(err.find(std::string("frames=") + c.frames), std::string::npos) << err;
+    }
   }
 }
 
