@@ -58,7 +58,7 @@ class Shots {
   void capture(eng::World& world, const std::string& name) {
     if (!enabled() || failed_) return;
 #ifdef VELQUIN_HAVE_RENDER
-    if (!backend_) {
+    if (!dirMade_) {
       std::error_code ec;
       std::filesystem::create_directories(dir_, ec);
       if (ec) {
@@ -66,15 +66,12 @@ class Shots {
         failed_ = true;
         return;
       }
-      backend_ = eng::backend::makeHeadlessBackend();
-      eng::backend::BackendConfig cfg;
-      cfg.width = eng::screen::width();
-      cfg.height = eng::screen::height();
-      if (!backend_->open(cfg) || !renderer_.init(backend_->isES())) {
-        eng::log::error("velquin: no GL context for screenshots; none are written");
-        failed_ = true;
-        return;
-      }
+      dirMade_ = true;
+    }
+    if (!ensureContext()) {
+      eng::log::error("velquin: no GL context for screenshots; none are written");
+      failed_ = true;
+      return;
     }
     const std::string path = dir_ + "/" + name;
     auto& cap = world.service<eng::ScreenCapture>();
@@ -90,7 +87,37 @@ class Shots {
 #endif
   }
 
+  // A capture the game asked for itself (the P key) gets its frame drawn, so its file is written
+  // before its success line; where no frame can be drawn it is given up with an error line.
+  void servePending(eng::World& world) {
+    auto* cap = world.findService<eng::ScreenCapture>();
+    if (!cap || !cap->hasPending()) return;
+#ifdef VELQUIN_HAVE_RENDER
+    if (ensureContext()) {
+      renderer_.render(world, eng::screen::width(), eng::screen::height());
+      if (cap->hasPending()) cap->abandon("the frame could not be drawn");
+      return;
+    }
+    cap->abandon("no GL context to draw the frame");
+#else
+    cap->abandon("this build has no renderer");
+#endif
+  }
+
  private:
+#ifdef VELQUIN_HAVE_RENDER
+  // The GL context, made on first use; false (once logged by the caller) when there is none.
+  bool ensureContext() {
+    if (backend_) return contextOk_;
+    backend_ = eng::backend::makeHeadlessBackend();
+    eng::backend::BackendConfig cfg;
+    cfg.width = eng::screen::width();
+    cfg.height = eng::screen::height();
+    contextOk_ = backend_->open(cfg) && renderer_.init(backend_->isES());
+    return contextOk_;
+  }
+  bool dirMade_ = false, contextOk_ = false;
+#endif
   std::string dir_;
   bool failed_ = false;
   std::vector<std::string> written_;
@@ -292,6 +319,7 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     }
     world.step(replay ? replay->stepFor(world.frame() + 1) : kStep);
     moments.afterFrame(world, shots);
+    shots.servePending(world);
     if (trace && frame % 30 == 0) {
       auto* gm = M::GameManager::Instance();
       auto* f = gm->follower();

@@ -32,11 +32,23 @@ bool ScreenCapture::writePng(const std::string& path, const uint8_t* rgba, int w
 
 int ScreenCapture::fulfil(const uint8_t* rgba, int width, int height) {
   int n = 0;
-  for (const std::string& path : pending_) {
-    if (writePng(path, rgba, width, height)) ++n;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    if (!writePng(pending_[i], rgba, width, height)) continue;
+    ++n;
+    if (!lines_[i].empty()) log::info(lines_[i]);
   }
   pending_.clear();
+  lines_.clear();
   written_ += n;
+  return n;
+}
+
+int ScreenCapture::abandon(const std::string& why) {
+  const int n = static_cast<int>(pending_.size());
+  for (const std::string& path : pending_)
+    log::error(LogCategory::Render, "screen capture: " + path + " not written: " + why);
+  pending_.clear();
+  lines_.clear();
   return n;
 }
 

@@ -70,9 +70,11 @@ void CaptureScreen() {
     if (e.is_regular_file()) ++n;
   }
 
-  eng::World::current().service<eng::ScreenCapture>().capture(folder + "/" + name);
-  eng::log::info("***截图成功:" + name + "  |***存放路径" + folder + "  |***该尺寸数量" +
-                 std::to_string(n + 1));
+  // The success line follows the written file (the renderer writes it after the frame); a run
+  // that draws no frame for it says so instead.
+  eng::World::current().service<eng::ScreenCapture>().capture(
+      folder + "/" + name, "***截图成功:" + name + "  |***存放路径" + folder + "  |***该尺寸数量" +
+                               std::to_string(n + 1));
 }
 
 }  // namespace devtools

@@ -19,9 +19,10 @@ std::string ScreenshotDataPath();
 std::string ScreenshotFolder(std::string_view dataPath, std::string_view product,
                              std::string_view res);
 
-// One capture: time scale 0, folder made if missing, capture queued with the render service,
-// the log line written. Throws std::filesystem::filesystem_error when the folder cannot be made
-// or read; then nothing is captured or logged and the time scale stays 0.
+// One capture: time scale 0, folder made if missing, capture queued with the render service;
+// the log line is written once the renderer has written the file. Throws
+// std::filesystem::filesystem_error when the folder cannot be made or read; then nothing is
+// captured or logged and the time scale stays 0.
 void CaptureScreen();
 
 }  // namespace devtools

@@ -163,6 +163,29 @@ TEST(Cli, HeadlessFramesRunAndUnreadableFilesFailClearly) {
   fs::remove_all(d);
 }
 
+TEST(Cli, TheScreenshotKeyInAHeadlessRunWritesEachFileBeforeItsSuccessLine) {
+  const fs::path d = tempDir("pkey");
+  ::setenv("VELQUIN_DATA_PATH", (d / "data" / "Assets").c_str(), 1);
+  std::FILE* f = std::fopen((d / "keys.txt").c_str(), "w");
+  std::fputs(
+      "velquin-input 1 seed=3 frames=40 size=180x320\n10 key P down\n11 key P up\n"
+      "20 key P down\n21 key P up\n30 key P down\n31 key P up\n",
+      f);
+  std::fclose(f);
+  const Ran r = velquin("--headless --replay " + (d / "keys.txt").string() + " --prefs " +
+                        (d / "p.json").string());
+  ::unsetenv("VELQUIN_DATA_PATH");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const fs::path folder = d / "data" / "Velquin_Screenshot" / "180x320";
+  int files = 0;
+  if (fs::exists(folder))
+    for (const auto& e : fs::directory_iterator(folder)) files += e.path().extension() == ".png";
+  EXPECT_EQ(files, 3);
+  for (const char* count : {"该尺寸数量1", "该尺寸数量2", "该尺寸数量3"})
+    EXPECT_NE(r.out.find(count), std::string::npos) << r.out;
+  fs::remove_all(d);
+}
+
 TEST(Cli, AHeadlessLevelWritesScreenshotsThatShowTheGameAndItsRecordingReplays) {
   const fs::path d = tempDir("level");
   const std::string shots = (d / "shots").string();

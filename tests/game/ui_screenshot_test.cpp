@@ -112,6 +112,21 @@ TEST_F(UiScreenShotTest, ThreeCapturesCountOneTwoThreeWithUniqueNames) {
   EXPECT_EQ(pngCount(folder), 3);
 }
 
+TEST_F(UiScreenShotTest, TheSuccessLineWaitsForTheWrittenFileAndAGivenUpCaptureSaysSo) {
+  world.create("dev")->add<ScreenShot>();
+  world.input().keyDown(eng::Key::P);
+  step();
+  world.input().keyUp(eng::Key::P);
+  step();
+  EXPECT_TRUE(captureLines().empty()) << "no frame drawn, no file: no success line";
+  auto& cap = world.service<eng::ScreenCapture>();
+  ASSERT_TRUE(cap.hasPending());
+  EXPECT_EQ(cap.abandon("no GL context"), 1);
+  EXPECT_TRUE(captureLines().empty());
+  EXPECT_EQ(logs.count("not written: no GL context"), 1);
+  EXPECT_EQ(pngCount(tmp.path() / "velquin" / "Velquin_Screenshot" / "1080x1920"), 0);
+}
+
 TEST_F(UiScreenShotTest, TwoResolutionsLandInSiblingFolders) {
   world.create("dev")->add<ScreenShot>();
   frameWithKeys({eng::Key::P});
