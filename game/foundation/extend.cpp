@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "engine/core/random.h"
-#include "engine/platform/screen.h"
 
 namespace Util::Tools {
 namespace {
@@ -54,8 +53,8 @@ eng::Object* Extend::SetParent(eng::Object* child, eng::Object* parent) {
   return child;
 }
 
-eng::Vec2 Extend::RangeUIPos(const eng::Vec3& pos) {
-  const float half = static_cast<float>(eng::screen::width() / 2 - 50);
+eng::Vec2 Extend::RangeUIPos(const eng::Vec3& pos, float canvasWidth) {
+  const float half = std::max(canvasWidth * 0.5f - 50.f, 0.f);
   const float dx = eng::random::range(-half, half);
   const float dy = eng::random::range(-0.5f * half, 0.5f * half);
   return {pos.x + dx, pos.y + dy};

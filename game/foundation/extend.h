@@ -33,9 +33,10 @@ class Extend {
     return eng::resources::load<T>(path);
   }
 
-  // `pos` moved at random by up to half = (screen width / 2 - 50) pixels sideways and half of
-  // that vertically (both ends included); pos.z is dropped.
-  static eng::Vec2 RangeUIPos(const eng::Vec3& pos);
+  // `pos` moved at random by up to half = (canvasWidth / 2 - 50) sideways and half of that
+  // vertically (both ends included), all in canvas units, so the scatter spans the same share of
+  // the canvas on every screen; pos.z is dropped. A canvas under 100 units wide gives no scatter.
+  static eng::Vec2 RangeUIPos(const eng::Vec3& pos, float canvasWidth);
 
   // At most four leading digits and a group suffix; further digits are cut off, trailing zeros
   // of the fraction dropped: 999 -> 999, 1050 -> 1.05K, 123456 -> 123.4K, 1234567 -> 1.234M.

@@ -12,13 +12,20 @@ void EmenyBehaviour::onWake() {
   HitFX = object().getInChildren<eng::ParticleEffect>();
 }
 
-void EmenyBehaviour::Attack() { animator->setTrigger("attack"); }
+void EmenyBehaviour::Attack() {
+  if (fallen_) return;
+  animator->setTrigger("attack");
+}
 
 void EmenyBehaviour::GetHurt(float damager, Velquin::Callback dieAction) {
+  // A second fall would start a second flight and a second win, whose panel switch would then
+  // show over the next run.
+  if (fallen_) return;
   HP = HP - damager;
   animator->setTrigger("gethurt");
   HitFX->play();
   if (HP > 0.f) return;
+  fallen_ = true;
   // The physics body takes over the pose, loosely pinned to the animation.
   eng::CharacterRig& rig = *master;
   rig.mappingWeight = 1.f;

@@ -1,5 +1,6 @@
 // The boss of a way (tag "Emeny"): a fighter whose physics-driven rig takes over its body when its
-// hit points are used up. Every blow that leaves it at 0 or below runs the fall again.
+// hit points are used up. It falls once: blows that arrive later (from an attack clip already
+// under way) change nothing, and a fallen boss strikes no more.
 #pragma once
 
 #include "engine/core/object.h"
@@ -22,13 +23,18 @@ class EmenyBehaviour : public BattleBehaviour {
   // The hit effect (first particle effect on the object or children).
   eng::Ref<eng::ParticleEffect> HitFX;
 
-  // The boss strikes: trigger "attack".
+  // The boss strikes: trigger "attack" (nothing once it has fallen).
   void Attack();
-  // One blow of `damager` hit points; at 0 or below the rig takes over and dieAction runs.
+  // One blow of `damager` hit points; the first that leaves it at 0 or below makes the rig take
+  // over and runs dieAction. After the fall a blow does nothing at all.
   void GetHurt(float damager, Velquin::Callback dieAction);
+  bool Fallen() const { return fallen_; }
 
  protected:
   void onWake() override;
+
+ private:
+  bool fallen_ = false;
 };
 
 }  // namespace Velquin::Behaviour

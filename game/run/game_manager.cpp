@@ -55,6 +55,9 @@ void GameManager::GameStart() {
 void GameManager::TriggerItem(ItemType type, int point, eng::Object* go, bool destoryFather) {
   if (destoryFather) {
     SceneManager::Instance()->ActiveChooseDoor(go);
+  } else if (type == ItemType::Trap) {
+    // Pooled, the trap would be missing from the retry and stay in the pool for good.
+    SceneManager::Instance()->HideTrap(go);
   } else {
     ObjectPool::Instance()->DestoryGameObject(go);
   }
@@ -120,6 +123,7 @@ void GameManager::Restart() {
   if (PlayStateManager::Instance()->curState() == PlayState::Fail) {
     scene->DestoryItem();
     scene->BuildItem(chooseWay_);
+    scene->ShowTraps();
   }
   PlayStateManager::Instance()->Switch(PlayState::Wait);
   Progress = 0;

@@ -2,6 +2,7 @@
 
 #include "game/run/game_manager.h"
 #include "game/ui/panel_lookup.h"
+#include "game/ui/ui_manager.h"
 
 namespace Velquin::UI {
 
@@ -22,6 +23,10 @@ void FailedPanel::onFirstFrame() {
 }
 
 void FailedPanel::RetryAction() {
+  // The panel stays visible until the frame after the retry switched away; a second click in
+  // that frame would start a second switch, hosted by this panel, that waits while it is hidden
+  // and then shows the title under the failed panel of the next lost run.
+  if (Manager::UIManager::Instance()->curState != Enum::UIState::Failed) return;
   Manager::GameManager::Instance()->Restart();
   Switch(Enum::UIState::Main, 0.f);
 }

@@ -1,6 +1,7 @@
 // The level failed panel (UIState::Failed). Its retry button restarts the run and switches to the
-// title panel, in that order. Each time it is shown, its child "Card/Note" names why the run
-// failed: a trap, or the year on the wrong side at the end.
+// title panel, in that order; a click after the retry, while the panel is still on its way out,
+// is ignored. Each time it is shown, its child "Card/Note" names why the run failed: a trap, or
+// the year on the wrong side at the end.
 #pragma once
 
 #include "engine/ui/button.h"

@@ -6,6 +6,7 @@
 
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "game/foundation/extend.h"
 #include "game/foundation/pref_keys.h"
 #include "game/foundation/save_extend.h"
@@ -87,6 +88,9 @@ void GlobalPanel::ShowBalance(int coins) { Value->text = Short(coins); }
 eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
   std::vector<eng::Ref<eng::Object>> coinList;
   coinList.reserve(static_cast<size_t>(std::max(count, 0)));
+  // The scatter is in canvas units, as the icons' local positions are.
+  const eng::Canvas* canvas = object().getInParent<eng::Canvas>();
+  const float canvasWidth = canvas ? canvas->size().x : 0.f;
   int i = 0;
   countIcons_ = 0;  // counted as made: an icon the pool could not make never lands
   while (i < count) {
@@ -98,7 +102,7 @@ eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
       coinList.emplace_back(coin);
       ++countIcons_;
       coin->setLocalPosition({0.f, 0.f, 0.f});
-      const eng::Vec2 q = Extend::RangeUIPos(CreateCoinPoint->localPosition());
+      const eng::Vec2 q = Extend::RangeUIPos(CreateCoinPoint->localPosition(), canvasWidth);
       eng::tween::localMoveTo(coin, {q.x, q.y, 0.f}, 0.5f);
     }
     co_await eng::nextFrame();

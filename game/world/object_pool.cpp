@@ -138,6 +138,13 @@ std::vector<eng::Object*> ObjectPool::Queued(const std::string& key) const {
   return out;
 }
 
+size_t ObjectPool::QueuedCount() const {
+  size_t n = 0;
+  for (const auto& group : ObjectPoolDic)
+    for (const auto& ref : group.second) n += ref.get() != nullptr;
+  return n;
+}
+
 eng::Object* ObjectPool::Holder(const std::string& key) const {
   for (eng::Object* c : object().children())
     if (c->name() == key && !c->pendingDestroy()) return c;

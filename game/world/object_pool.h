@@ -44,6 +44,8 @@ class ObjectPool : public Singleton<ObjectPool> {
   std::vector<eng::Object*> Queued(const std::string& key) const;
   // The holder child of a group, or null when nothing was returned under that key yet.
   eng::Object* Holder(const std::string& key) const;
+  // Objects queued in all groups (inactive or not).
+  size_t QueuedCount() const;
   // Number of objects made by CreateGameObject since the pool woke.
   size_t createdCount() const { return created_; }
 

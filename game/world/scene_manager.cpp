@@ -48,6 +48,7 @@ void SceneManager::CreateScene() {
   scene_.reset();
   MorePoints_.clear();
   LessPoints_.clear();
+  hiddenTraps_.clear();
 
   // 2. Template for the level number; the list repeats once the last one has been played.
   LevelManager* levels = LevelManager::Instance();
@@ -208,6 +209,22 @@ void SceneManager::ActiveChooseDoor(eng::Object* door) {
     return;
   }
   for (eng::Object* group : Need(Doors_, "Doors")->children()) group->setActive(true);
+}
+
+void SceneManager::HideTrap(eng::Object* trap) {
+  if (!trap) eng::throwMissingReference("Object");
+  for (const HiddenTrap& h : hiddenTraps_)
+    if (h.trap.get() == trap) return;
+  hiddenTraps_.push_back({eng::Ref<eng::Object>(trap), eng::Ref<eng::Object>(trap->parent())});
+  trap->setActive(false);
+}
+
+void SceneManager::ShowTraps() {
+  for (const HiddenTrap& h : hiddenTraps_) {
+    eng::Object* trap = h.trap.get();
+    if (trap && trap->parent() == h.parent.get()) trap->setActive(true);
+  }
+  hiddenTraps_.clear();
 }
 
 int SceneManager::GetRealCoin(int HitCoin) const {

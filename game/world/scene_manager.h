@@ -47,6 +47,11 @@ class SceneManager : public Singleton<SceneManager> {
   void BuildEndPoint(int MoneyNum);
   // With a gate: hides its gate group (its parent). With null: shows every gate group again.
   void ActiveChooseDoor(eng::Object* door);
+  // A touched trap: part of the level, not of the pool, so it is hidden where it stands.
+  void HideTrap(eng::Object* trap);
+  // Shows again each trap hidden since this level was built that still stands where it was
+  // hidden (one since returned to the pool is left there), so a retry meets every trap again.
+  void ShowTraps();
   int GetEndTotalCoin() const { return EndTotalCoin; }
   // HitCoin cut down to a multiple of Space, never below 1.
   int GetRealCoin(int HitCoin) const;
@@ -82,6 +87,10 @@ class SceneManager : public Singleton<SceneManager> {
 
  private:
   using Row = std::vector<eng::Ref<eng::Object>>;
+  struct HiddenTrap {
+    eng::Ref<eng::Object> trap;
+    eng::Ref<eng::Object> parent;  // where it stood
+  };
 
   void CreateScene();
   void BuildItem(const Row& ItemPoints, eng::Object* go);
@@ -103,6 +112,7 @@ class SceneManager : public Singleton<SceneManager> {
   eng::Ref<eng::Object> EndPoint_;
   eng::Ref<eng::Object> AncientBoss_;
   eng::Ref<eng::Object> FutureBoss_;
+  std::vector<HiddenTrap> hiddenTraps_;
 };
 
 }  // namespace Velquin::Manager

@@ -120,20 +120,29 @@ TEST(CoreExtendTest, StringColorTags) {
   EXPECT_EQ(Extend::StringColor("a", "red"), "<color=red>a</color>");
 }
 
-TEST(CoreExtendTest, RangeUIPosStaysWithinHalfTheScreen) {
+TEST(CoreExtendTest, RangeUIPosScattersByHalfTheCanvasWidthMinus50WhateverTheScreen) {
   eng::World world;
   eng::random::seed(7);
-  eng::screen::setSize(1080, 1920);
-  float maxX = 0.f, maxY = 0.f;
-  for (int i = 0; i < 2000; ++i) {
-    const eng::Vec2 p = Extend::RangeUIPos({100.f, 200.f, 55.f});
-    maxX = std::max(maxX, std::abs(p.x - 100.f));
-    maxY = std::max(maxY, std::abs(p.y - 200.f));
+  struct Case {
+    int screenWidth;
+    float canvasWidth, half;
+  };
+  // The scatter follows the canvas alone: the screen's pixels play no part.
+  const Case cases[] = {
+      {360, 1080.f, 490.f}, {1440, 1080.f, 490.f}, {1440, 600.f, 250.f}, {540, 80.f, 0.f}};
+  for (const Case& c : cases) {
+    eng::screen::setSize(c.screenWidth, c.screenWidth * 16 / 9);
+    float maxX = 0.f, maxY = 0.f;
+    for (int i = 0; i < 2000; ++i) {
+      const eng::Vec2 p = Extend::RangeUIPos({100.f, 200.f, 55.f}, c.canvasWidth);
+      maxX = std::max(maxX, std::abs(p.x - 100.f));
+      maxY = std::max(maxY, std::abs(p.y - 200.f));
+    }
+    EXPECT_LE(maxX, c.half) << c.screenWidth << " " << c.canvasWidth;
+    EXPECT_LE(maxY, c.half / 2.f) << c.screenWidth << " " << c.canvasWidth;
+    EXPECT_GE(maxX, c.half * 0.95f) << "it does scatter";
+    EXPECT_GE(maxY, c.half / 2.f * 0.95f) << "it does scatter";
   }
-  EXPECT_LE(maxX, 490.f);
-  EXPECT_LE(maxY, 245.f);
-  EXPECT_GT(maxX, 400.f);  // it does scatter
-  EXPECT_GT(maxY, 200.f);
 }
 
 TEST(CoreExtendTest, SetParentKeepsTheWorldPosition) {

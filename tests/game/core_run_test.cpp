@@ -1,5 +1,6 @@
 // The run controller and the run's states: start, item touches (way choice, clamping, traps,
-// gates), the decision at the end of the track, restarts, haptic pulses and the state log.
+// gates), the decision at the end of the track, restarts (the trap that ended a run is back),
+// haptic pulses and the state log.
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
@@ -160,7 +161,7 @@ TEST_F(CoreRunTest, ATrapFailsWithoutTouchingTheProgress) {
   EXPECT_EQ(state(), PlayState::Fail);
   EXPECT_EQ(s->game->Progress, 10);
   EXPECT_FLOAT_EQ(s->follower()->speed(), 0.f);
-  EXPECT_FALSE(trap->activeSelf());  // back in the pool
+  EXPECT_FALSE(trap->activeSelf());  // hidden
   EXPECT_EQ(s->recording(UIState::Running)->notifications, 1);
   EXPECT_EQ(s->recording(UIState::Running)->refreshes, refreshes);
   EXPECT_TRUE(s->player()->animator->getBool("fail"));
@@ -168,6 +169,36 @@ TEST_F(CoreRunTest, ATrapFailsWithoutTouchingTheProgress) {
   s->game->TriggerItem(static_cast<ItemType>(7), 40, moreItem(2), false);
   EXPECT_EQ(s->game->Progress, 10);
   EXPECT_EQ(s->scene->MorePoints()[2]->childCount(), 0u);
+}
+
+TEST_F(CoreRunTest, ARetryLaysTheTrapThatEndedTheRunAgainAndThePoolDoesNotGrow) {
+  start();
+  // A trap of the level, beside the rows, as the level builder places them.
+  eng::Object* level = s->scene->scene();
+  eng::Object* trap = world().instantiate(*s->ancientItem);
+  trap->setName("SpikeTrap");
+  trap->get<ObjectBehaviour>()->type = ItemType::Trap;
+  trap->setParent(level);
+  trap->setLocalPosition({0.5f, 0.f, 30.f});
+  const eng::Vec3 at = trap->position();
+  const size_t pooled = s->pool->QueuedCount();
+  for (int run = 0; run < 50; ++run) {
+    if (run > 0) {
+      s->game->GameStart();
+      s->step(2);
+    }
+    if (run % 2 == 1) touch(gate(0, "GateFuture"));  // a way chosen, or none
+    touch(trap);
+    ASSERT_EQ(state(), PlayState::Fail) << "run " << run;
+    EXPECT_FALSE(trap->activeSelf());
+    s->game->Restart();
+    s->step();
+    ASSERT_TRUE(trap->activeSelf()) << "run " << run;
+    EXPECT_EQ(trap->parent(), level);
+    EXPECT_EQ(trap->position(), at);
+    EXPECT_EQ(s->pool->QueuedCount(), pooled) << "run " << run;
+  }
+  EXPECT_TRUE(s->pool->Queued("SpikeTrap").empty());
 }
 
 TEST_F(CoreRunTest, TheEndOfTheTrackDecidesBetweenFailAndBattle) {

@@ -161,7 +161,7 @@ TEST(HurtTest, TheRunnersBarEmptiesAndTheFightGoesOn) {
   EXPECT_NEAR(battle->emenyPercent, 0.6f, 1e-5f);
 }
 
-TEST(HurtTest, BlowsAfterTheFallRunTheFallAgain) {
+TEST(HurtTest, TheBossFallsOnceAndLaterBlowsChangeNothing) {
   PlayScene s;
   s.start();
   s.setProgress(150);
@@ -169,11 +169,27 @@ TEST(HurtTest, BlowsAfterTheFallRunTheFallAgain) {
   s.reachEnd();
   ASSERT_EQ(s.fight(), 3);
   M::BattleManager* battle = M::BattleManager::Instance();
+  Velquin::Behaviour::EmenyBehaviour* boss = battle->emenyBehaviour();
+  EXPECT_TRUE(boss->Fallen());
   EXPECT_NEAR(battle->emenyPercent, -0.05f, 1e-5f);
-  EXPECT_EQ(s.logs.count("切换游戏状态AfterBattle"), 1);
+  const eng::Vec3 flyingFrom = boss->object().localPosition();
+  s.frame(10);
+  const eng::Vec3 flown = boss->object().localPosition();
+  ASSERT_NE(flown, flyingFrom);  // on its way to the marker
+  // Blows from clips already under way, and the boss's own strike back.
+  const float runnerHP = s.runner.player->HP;
   battle->GetDamager("late blow");
-  EXPECT_NEAR(battle->emenyPercent, -0.4f, 1e-5f);
-  EXPECT_EQ(s.logs.count("切换游戏状态AfterBattle"), 2);
+  battle->GetDamager("emeny");
+  battle->EmenyAttack();
+  s.frame(30);  // a strike would land within its clip's 0.4 s
+  EXPECT_NEAR(battle->emenyPercent, -0.05f, 1e-5f);
+  EXPECT_FLOAT_EQ(boss->HP, -5.f);
+  EXPECT_FLOAT_EQ(s.runner.player->HP, runnerHP);
+  EXPECT_EQ(s.logs.count("切换游戏状态AfterBattle"), 1);
+  ASSERT_TRUE(s.waitFor(PlayState::Win, 400));
+  s.frame(60);
+  EXPECT_EQ(s.logs.count("切换游戏状态Win"), 1);
+  EXPECT_EQ(s.running->notifications, 1);
 }
 
 TEST(EndDoorTest, ClearsAFlagLeftSetByAnEarlierBattle) {

@@ -1,6 +1,6 @@
 // Whole runs played headless on the real track: steer onto the ancient gate and items, reach the
 // end, fight, watch the boss fly onto its marker, win and complete the level; and a run that a
-// trap ends, followed by the retry.
+// trap ends, followed by retries that meet the trap again.
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
@@ -79,26 +79,39 @@ TEST(WholeRunTest, AncientWayFromTheStartTapToTheNextLevel) {
   EXPECT_GT(s.runner.track->relativePosition(), 0.02f);
 }
 
-TEST(WholeRunTest, ATrapEndsTheRunAndTheRetryStartsOver) {
+TEST(WholeRunTest, ATrapEndsTheRunAndTheRetryMeetsItAgain) {
   PlayScene s({.itemPoints = 20});
   M::GameManager* game = M::GameManager::Instance();
   s.start();
   // A trap in the runner's lane, beyond the gates.
-  s.spawnItem(ItemType::Trap, 0, {0.f, 0.f, 20.f});
+  eng::Object* trap = s.spawnItem(ItemType::Trap, 0, {0.f, 0.f, 20.f});
   ASSERT_TRUE(s.waitFor(PlayState::Fail, 600));
   EXPECT_EQ(game->Progress, 0);  // the trap changes no progress
   EXPECT_FLOAT_EQ(game->follower()->speed(), 0.f);
   EXPECT_TRUE(s.modelAnimator()->getBool("fail"));
+  EXPECT_FALSE(trap->activeSelf());
   const float stopped = game->follower()->relativePosition();
   s.frame(60);
   EXPECT_FLOAT_EQ(game->follower()->relativePosition(), stopped);
 
+  // The retry lays the trap again where it stood, and the runner meets it at the same place.
   game->Restart();
   s.frame();
   EXPECT_EQ(s.state(), PlayState::Wait);
   EXPECT_FALSE(s.modelAnimator()->getBool("fail"));
+  EXPECT_TRUE(trap->activeSelf());
+  EXPECT_EQ(trap->position(), eng::Vec3(0.f, 0.f, 20.f));
   s.start();
-  ASSERT_TRUE(s.waitFor(PlayState::Battle, 2400));  // no way chosen: it still fights
+  ASSERT_TRUE(s.waitFor(PlayState::Fail, 600));
+  EXPECT_FLOAT_EQ(game->follower()->relativePosition(), stopped);
+
+  // With the trap taken off the track the run reaches the end with no way chosen: it still
+  // fights.
+  game->Restart();
+  s.world.destroy(trap);
+  s.frame();
+  s.start();
+  ASSERT_TRUE(s.waitFor(PlayState::Battle, 2400));
   EXPECT_EQ(s.fight(), 5);
   ASSERT_TRUE(s.waitFor(PlayState::Win, 400));
   EXPECT_EQ(M::BattleManager::Instance()->HitCoin, 1);

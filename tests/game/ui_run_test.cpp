@@ -1,6 +1,8 @@
 // Whole runs through the panels: start tap, the in-run display over the walking runner, the
-// battle, the completed panel's claim into the next level's title; a lost run retried from the
-// failed panel; taps on the start button during a run; the title's breathing hint.
+// battle, the completed panel's claim into the next level's title (also after blows that land
+// once the boss has fallen); a lost run retried from the
+// failed panel (once, however fast the taps); taps on the start button during a run; the title's
+// breathing hint.
 #include <gtest/gtest.h>
 
 #include "engine/platform/haptics.h"
@@ -117,6 +119,42 @@ TEST_F(PanelRunTest, FromTheStartButtonThroughTheClaimToTheNextLevelsTitle) {
   EXPECT_EQ(text(UIState::Running, "ProgressImage/Year").text, "AGE:2021");
 }
 
+TEST_F(PanelRunTest, BlowsAfterTheBossFellLeaveTheNextLevelToPlayNormally) {
+  build();
+  start();
+  touch(ItemType::Future, 30);
+  rideToTheEnd();
+  ASSERT_TRUE(stepUntil([&] { return state() == PlayState::Battle; }, 5.f));
+  s->stepSeconds(3.5f);
+  while (state() == PlayState::Battle) s->battle->GetDamager("emeny");
+  for (int i = 0; i < 3; ++i) {  // late blows of clips already under way
+    s->step(10);
+    s->battle->GetDamager("emeny");
+  }
+  ASSERT_TRUE(stepUntil([&] { return state() == PlayState::Win; }, 10.f));
+  s->step(2);
+  click(UIState::Completed, "ClaimBtn");
+  s->step();
+  EXPECT_EQ(logs.count("切换游戏状态AfterBattle"), 1);
+  EXPECT_EQ(logs.count("切换游戏状态Win"), 1);
+
+  // Level 2 runs under the in-run display alone, to its end and into its own battle.
+  start();
+  for (int i = 0; i < 120; ++i) {
+    s->step();
+    ASSERT_TRUE(shown(UIState::Running)) << "frame " << i;
+    ASSERT_FALSE(shown(UIState::Completed)) << "frame " << i;
+  }
+  EXPECT_EQ(s->ui->curState, UIState::Running);
+  ASSERT_EQ(state(), PlayState::Walk);
+  touch(ItemType::Future, 30);
+  rideToTheEnd();
+  ASSERT_TRUE(stepUntil([&] { return state() == PlayState::Battle; }, 5.f));
+  EXPECT_TRUE(shown(UIState::Running));
+  EXPECT_FALSE(shown(UIState::Completed));
+  EXPECT_FLOAT_EQ(s->battle->emenyPercent, 1.f);
+}
+
 TEST_F(PanelRunTest, ALostRunIsRetriedFromTheFailedPanel) {
   build();
   start();
@@ -147,6 +185,32 @@ TEST_F(PanelRunTest, ALostRunIsRetriedFromTheFailedPanel) {
   for (int i = 0; i < 3 && !shown(UIState::Failed); ++i) s->step();
   ASSERT_TRUE(shown(UIState::Failed));
   EXPECT_EQ(text(UIState::Failed, "Card/Note").text, "A trap stopped you");
+}
+
+TEST_F(PanelRunTest, RetryTappedInTwoFramesInARowRetriesOnce) {
+  build();
+  auto lose = [&] {
+    start();
+    touch(ItemType::Trap, 0);
+    s->step(2);  // the failed panel shows, then adds its listener
+  };
+  lose();
+  ASSERT_TRUE(shown(UIState::Failed));
+  const int waits = logs.count("切换游戏状态Wait");
+  for (int i = 0; i < 2; ++i) {                  // the panel is still shown in the second frame
+    s->world.input().pointerDown(270.f, 480.f);  // on the retry button
+    s->world.input().pointerUp(270.f, 480.f);
+    s->step();
+  }
+  EXPECT_EQ(logs.count("切换游戏状态Wait"), waits + 1);
+  EXPECT_TRUE(shown(UIState::Main));
+  EXPECT_FALSE(shown(UIState::Failed));
+  // The next lost run shows the failed panel alone: no switch was left waiting.
+  lose();
+  s->step(5);
+  EXPECT_TRUE(shown(UIState::Failed));
+  EXPECT_FALSE(shown(UIState::Main));
+  EXPECT_EQ(s->ui->curState, UIState::Failed);
 }
 
 TEST_F(PanelRunTest, StartTapsDuringARunOrOnAResultPanelChangeNothing) {

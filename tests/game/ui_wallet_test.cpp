@@ -1,9 +1,13 @@
 // The wallet overlay: balance in short form, the claim label while Completed, claims of 15 and
-// 250 coins (icons capped at 200, whole amount credited and saved), icons reused from the pool,
-// and notifications outside Completed that do nothing.
+// 250 coins (icons capped at 200, whole amount credited and saved), icons scattered on the canvas
+// on narrow and wide screens, icons reused from the pool, and notifications outside Completed that
+// do nothing.
 #include <gtest/gtest.h>
 
 #include "engine/platform/prefs.h"
+#include "engine/platform/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_rect.h"
 #include "game/foundation/pref_keys.h"
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
@@ -37,6 +41,31 @@ class UiWalletTest : public uitest::PanelSceneTest {
   void build() {
     PanelSceneTest::build();
     madeAtStart = s->pool->createdCount();
+  }
+  // A claim of 200 on a screen of w x h pixels: every icon that has spread out lies wholly on the
+  // canvas, and the icons spread over it as on any screen (half the canvas width minus 50).
+  void scatterOn(int w, int h) {
+    build();
+    eng::screen::setSize(w, h);
+    s->step();  // laid out for the new screen
+    win(200);
+    claim();
+    s->step(199);  // icons 0..169 have spread out; none has taken off yet
+    const float scale = s->canvas->get<eng::Canvas>()->scaleFactor();
+    const eng::Vec3 centre = spawn().position();
+    float widest = 0.f;  // canvas units from the spawn point
+    const auto& coins = spawn().children();
+    ASSERT_EQ(coins.size(), 200u);
+    for (size_t k = 0; k < 170; ++k) {
+      const eng::Vec3 p = coins[k]->position();  // screen pixels
+      const eng::Vec2 half = coins[k]->get<eng::UIRect>()->sizeDelta() * (0.5f * scale);
+      EXPECT_TRUE(p.x - half.x >= -0.5f && p.x + half.x <= w + 0.5f && p.y - half.y >= -0.5f &&
+                  p.y + half.y <= h + 0.5f)
+          << "icon " << k << " at " << p.x << "," << p.y;
+      widest = std::max(widest, std::abs(p.x - centre.x) / scale);
+    }
+    EXPECT_GT(widest, 0.8f * 490.f);
+    EXPECT_LE(widest, 490.f + 0.01f);
   }
   size_t madeAtStart = 0;
 };
@@ -129,6 +158,9 @@ TEST_F(UiWalletTest, SecondClaimReusesThePooledIcons) {
   EXPECT_EQ(balance(), 25);
   EXPECT_EQ(saved(), 25);
 }
+
+TEST_F(UiWalletTest, ScatteredIconsStartOnTheCanvasOnANarrowScreen) { scatterOn(360, 640); }
+TEST_F(UiWalletTest, ScatteredIconsStartOnTheCanvasOnAWideScreen) { scatterOn(1440, 3120); }
 
 TEST_F(UiWalletTest, NotificationOutsideCompletedDoesNothing) {
   build();
