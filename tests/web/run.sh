@@ -4,6 +4,8 @@
 # free 127.0.0.1 port. Exits non-zero on any failure. Works as root (Chromium gets --no-sandbox).
 #   VELQUIN_WEB_BUILD   build folder (default build-web)
 #   VELQUIN_WEB_NO_BUILD=1      test what is built, do not build
+#   VELQUIN_NATIVE_APP  the native program the frame comparison runs (default build/app/velquin,
+#                       configured and built here when not given)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -22,6 +24,14 @@ if [ "${VELQUIN_WEB_NO_BUILD:-0}" != 1 ]; then
   # The game joins as soon as the app has sources.
   if compgen -G "$root/app/*.cpp" >/dev/null; then targets+=(velquin); fi
   "$root/scripts/build-web.sh" "$build" "${targets[@]}"
+  # The frame comparison runs the native headless program: built (or brought up to date) here,
+  # so a fresh clone needs no other step first.
+  if [ -z "${VELQUIN_NATIVE_APP:-}" ]; then
+    native=(cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    command -v ninja >/dev/null 2>&1 && native+=(-G Ninja)
+    [ -f "$root/build/CMakeCache.txt" ] || "${native[@]}"
+    cmake --build "$root/build" -j"${VELQUIN_JOBS:-4}" --target velquin
+  fi
 fi
 
 export VELQUIN_WEB_PROBE="$build/probe"
