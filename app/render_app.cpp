@@ -56,9 +56,32 @@ struct Session {
     }
   }
 
+  // A lost GL context (a browser may take it away at any time) stops the game where it is: no
+  // step, no drawing. When a fresh context comes back every GL object is made again and the game
+  // goes on from the same frame, as if it had been paused. False when the remake failed.
+  bool followContext() {
+    using Change = eng::backend::Backend::ContextChange;
+    for (Change c = backend->takeContextChange(); c != Change::None;
+         c = backend->takeContextChange()) {
+      if (c == Change::Lost) {
+        renderer.contextLost();
+        continue;
+      }
+      if (!renderer.contextRestored()) {
+        eng::log::error(eng::LogCategory::Platform,
+                        "velquin: the graphics could not be made again after the context loss");
+        return false;
+      }
+      lastTime = backend->seconds();  // the time without a context is not played back
+    }
+    return true;
+  }
+
   // One frame; false ends the loop.
   bool step() {
     backend->pollEvents(*input);
+    if (!followContext()) return false;
+    if (!renderer.ready()) return true;  // no context: the game waits where it was
     const int w = backend->width(), h = backend->height();
     eng::screen::setSize(w, h);
     const double now = backend->seconds();

@@ -74,6 +74,13 @@ class Backend {
   virtual double seconds() const = 0;
   virtual const char* name() const = 0;
 
+  // What became of the GL context since the last call, one change at a time (call until None).
+  // A browser may take its context away at any moment (Lost: every GL object is gone, draw
+  // nothing) and hand a fresh one back later (Restored: remake every GL object, then go on).
+  // Other backends keep theirs.
+  enum class ContextChange { None, Lost, Restored };
+  virtual ContextChange takeContextChange() { return ContextChange::None; }
+
   // Calls `frame` once per display frame until shouldClose() or frame returns false. On the web
   // this hands the callback to the browser and returns at once; elsewhere it loops here.
   virtual void run(const std::function<bool()>& frame);

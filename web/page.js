@@ -1,6 +1,7 @@
 // Page glue of the web build: sets up the emscripten Module before velquin.js runs, shows the
 // loading progress (wasm and packed data), turns the URL's query into program arguments, blocks
-// the browser's own touch gestures, reports a lost WebGL context with a reload button, and
+// the browser's own touch gestures, waits out a lost WebGL context (a reload button only when the
+// browser does not restore it), and
 // exposes window.velquin for tests. Input, canvas sizing, storage, haptics and visibility are the
 // C++ web backend's; the contract between the two sides is in docs/web.md.
 'use strict';
@@ -19,7 +20,8 @@
     ready: false,          // true once the first frame is on screen
     firstFrameMs: null,    // page start to first frame, milliseconds
     progress: 0,           // loading progress 0..1
-    contextLost: false,
+    contextLost: false,    // true from a context loss until the browser restores the context
+    contextLosses: 0,      // losses seen since the page loaded
     failed: null,          // text of a load or run failure, else null
     args: [],              // program arguments made from the query string
     // The program's state as an object (docs/web.md), or null before the program can answer.
@@ -77,20 +79,20 @@
     document.getElementById('message-detail').textContent = detail || '';
     loadingScreen.hidden = true;
     messageScreen.hidden = false;
-    if (window.Module && typeof Module.pauseMainLoop === 'function') Module.pauseMainLoop();
   }
 
   // The first failure names the cause; what follows from it (a lost context makes the frame
   // loop end, for one) is only logged.
   function fail(title, detail) {
     const text = `${title}${detail ? ': ' + detail : ''}`;
-    if (velquin.failed || velquin.contextLost) {
+    if (velquin.failed) {
       console.warn(`page: then ${text}`);
       return;
     }
     velquin.failed = text;
     console.error(`page: ${text}`);
     showMessage(title, detail);
+    if (window.Module && typeof Module.pauseMainLoop === 'function') Module.pauseMainLoop();
   }
 
   document.getElementById('reload').addEventListener('click', () => location.reload());
@@ -150,14 +152,58 @@
     };
   }
 
-  // A lost context takes every GL object with it; a reload is the way back.
-  canvas.addEventListener('webglcontextlost', () => {
+  // A lost context takes every GL object with it. The program pauses and remakes them all when the
+  // browser gives the context back (it asks for that by preventing the loss's default), so most
+  // losses pass unseen. The message shows only when the context stays away: the browser refused
+  // to restore it (or has not within a few seconds); a late restore still takes it away again.
+  const RESTORE_WAIT_MS = 4000;
+  let lostTimer = 0;
+  canvas.addEventListener('webglcontextlost', (e) => {
+    e.preventDefault();
     velquin.contextLost = true;
-    console.warn('page: WebGL context lost');
-    showMessage('The graphics stopped',
-        'The browser took the WebGL context away (another app may need the graphics memory). ' +
-        'Reload to go on; your progress is saved.');
+    velquin.contextLosses += 1;
+    console.warn('page: WebGL context lost; waiting for the browser to restore it');
+    clearTimeout(lostTimer);
+    lostTimer = setTimeout(() => {
+      if (!velquin.contextLost || velquin.failed) return;
+      showMessage('The graphics stopped',
+          'The browser took the WebGL context away and did not give it back (another app may ' +
+          'need the graphics memory). Reload to go on; your progress is saved.');
+    }, RESTORE_WAIT_MS);
   });
+  canvas.addEventListener('webglcontextrestored', () => {
+    clearTimeout(lostTimer);
+    velquin.contextLost = false;
+    console.log('page: WebGL context restored');
+    if (!velquin.failed) messageScreen.hidden = true;
+  });
+
+  // ---------------------------------------------------------------------------------------------
+  // Log lines may carry colour tags ("<color=#FF0000>text</color>", or a colour name); the console
+  // shows them as %c styles and the text between the tags byte for byte (a literal % is doubled
+  // so the console does not read it as a directive). A line without tags goes out as it is.
+  const TAG = /<color=(#[0-9A-Fa-f]{6}|[A-Za-z]+)>|<\/color>/g;
+  function consoleArgs(line) {
+    if (!line.includes('<color=')) return [line];
+    let format = '';
+    const styles = [];
+    const stack = [];
+    let at = 0;
+    const text = (s) => {
+      if (!s) return;
+      format += `%c${s.replace(/%/g, '%%')}`;
+      styles.push(stack.length ? `color:${stack[stack.length - 1]}` : '');
+    };
+    for (const m of line.matchAll(TAG)) {
+      if (m[1] === undefined && stack.length === 0) continue;  // a stray </color> stays text
+      text(line.slice(at, m.index));
+      at = m.index + m[0].length;
+      if (m[1] !== undefined) stack.push(m[1]); else stack.pop();
+    }
+    text(line.slice(at));
+    return [format, ...styles];
+  }
+  velquin.consoleArgs = consoleArgs;
 
   // ---------------------------------------------------------------------------------------------
   // The Module velquin.js picks up.
@@ -165,10 +211,10 @@
   window.Module = {
     canvas,
     arguments: velquin.args,
-    print: (text) => console.log(text),
+    print: (text) => console.log(...consoleArgs(text)),
     printErr: (text) => {
       lastErrorLine = text;
-      console.warn(text);
+      console.warn(...consoleArgs(text));
     },
     // The program ends only on a failure: main() returned a code (a bad argument, no WebGL2)
     // or the frame loop stopped (no code). Its last error line says why.
@@ -194,11 +240,14 @@
       return {};  // filled in asynchronously
     },
     onAbort: (what) => fail('The game stopped', String(what)),
+    // The frame loop ended without the program exiting (the graphics could not be made again
+    // after a context loss, for one): its last error line says why.
+    onFrameLoopEnd: () => fail('The game stopped', lastErrorLine || 'the frame loop ended'),
     postRun: [() => {
       // The main loop's frame callback was registered in main(); the next animation frame
       // after it has the first picture on screen.
       requestAnimationFrame(() => requestAnimationFrame(() => {
-        if (velquin.failed || velquin.contextLost) return;
+        if (velquin.failed) return;
         velquin.ready = true;
         velquin.firstFrameMs = Math.round(performance.now() - startedAt);
         loadingScreen.hidden = true;

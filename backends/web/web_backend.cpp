@@ -3,7 +3,8 @@
 // touch positions), scaled from CSS pixels to drawing-buffer pixels and flipped to a bottom-left
 // origin. The drawing buffer follows the canvas's CSS size times the device pixel ratio, so the
 // picture is sharp on the phone's own pixels. The browser's animation-frame callback drives run();
-// a hidden page is reported so the app pauses.
+// a hidden page is reported so the app pauses. A lost WebGL context is reported (and its return,
+// which the browser offers only because the loss event's default is prevented here).
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -16,6 +17,14 @@
 #include "backends/backend.h"
 #include "backends/glfw_keys.h"
 #include "engine/core/log.h"
+
+// clang-format off
+// Tells the page that the frame loop ended: the program stays loaded but nothing runs any more,
+// so the page shows why (a running game's loop never ends on its own).
+EM_JS(void, vq_frame_loop_ended, (), {
+  if (typeof Module.onFrameLoopEnd === "function") Module.onFrameLoopEnd();
+});
+// clang-format on
 
 namespace eng::backend {
 namespace {
@@ -62,6 +71,9 @@ class WebBackend final : public Backend {
     emscripten_set_touchend_callback(kCanvas, this, true, &WebBackend::onTouch);
     emscripten_set_touchcancel_callback(kCanvas, this, true, &WebBackend::onTouch);
     emscripten_set_visibilitychange_callback(this, true, &WebBackend::onVisibility);
+    context_ = emscripten_webgl_get_current_context();
+    emscripten_set_webglcontextlost_callback(kCanvas, this, true, &WebBackend::onContextEvent);
+    emscripten_set_webglcontextrestored_callback(kCanvas, this, true, &WebBackend::onContextEvent);
     fitCanvas();
     start_ = emscripten_get_now() / 1000.0;
     return true;
@@ -87,6 +99,15 @@ class WebBackend final : public Backend {
     keys_.clear();
   }
 
+  ContextChange takeContextChange() override {
+    // The event may trail the loss itself; a frame must not draw into a context already gone.
+    if (!lost_ && context_ && emscripten_is_webgl_context_lost(context_)) noteLost();
+    if (changes_.empty()) return ContextChange::None;
+    const ContextChange c = changes_.front();
+    changes_.erase(changes_.begin());
+    return c;
+  }
+
   void present() override {}  // the browser shows the frame when the callback returns
   bool shouldClose() const override { return closeRequested_; }
   void requestClose() override {
@@ -109,6 +130,7 @@ class WebBackend final : public Backend {
           if (self->closeRequested_ || !self->frame_()) {
             self->closeRequested_ = true;
             emscripten_cancel_main_loop();
+            vq_frame_loop_ended();
           }
         },
         this, 0, true);
@@ -187,7 +209,28 @@ class WebBackend final : public Backend {
     return false;
   }
 
+  void noteLost() {
+    lost_ = true;
+    changes_.push_back(ContextChange::Lost);
+    log::warning(LogCategory::Platform, "web backend: the WebGL context was lost");
+  }
+
+  static EM_BOOL onContextEvent(int type, const void*, void* arg) {
+    auto* self = static_cast<WebBackend*>(arg);
+    if (type == EMSCRIPTEN_EVENT_WEBGLCONTEXTLOST) {
+      if (!self->lost_) self->noteLost();
+    } else if (self->lost_) {
+      self->lost_ = false;
+      self->changes_.push_back(ContextChange::Restored);
+      log::info(LogCategory::Platform, "web backend: the WebGL context is back");
+    }
+    return true;  // the lost event's default would keep the browser from ever restoring it
+  }
+
   GLFWwindow* window_ = nullptr;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  bool lost_ = false;
+  std::vector<ContextChange> changes_;
   bool initialised_ = false;
   bool closeRequested_ = false;
   bool hidden_ = false, hiddenChanged_ = false;

@@ -825,6 +825,26 @@ Renderer::~Renderer() = default;
 
 bool Renderer::init(bool es) { return impl_->init(es); }
 
+void Renderer::contextLost() {
+  // The old Impl's GL names are dead: deleting them is a no-op on a lost context (and frees the
+  // names on one that still stands, as when a test plays the loss). A fresh Impl starts empty.
+  auto fresh = std::make_unique<Impl>();
+  fresh->es = impl_->es;
+  fresh->overlay = impl_->overlay;
+  fresh->frameMs = impl_->frameMs;
+  impl_ = std::move(fresh);
+}
+
+bool Renderer::contextRestored() {
+  // A lost context reports CONTEXT_LOST once; that is news from before, not an error of ours.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  if (impl_->ready) contextLost();
+  return impl_->init(impl_->es);
+}
+
+bool Renderer::ready() const { return impl_->ready; }
+
 void Renderer::render(World& world, int width, int height) {
   Impl& r = *impl_;
   if (!r.ready || !r.target.ensure(width, height)) return;

@@ -4,6 +4,10 @@
 // back to front, world text labels, particles, the interface layer, the frame-time overlay.
 // Needs a current GL ES 3 / GL 3.3 core context for its whole life. Steady-state frames allocate
 // nothing: every per-frame list is reserved and reused. The header includes no GL.
+// Every GL object the renderer uses lives in its Impl (programs, buffers, vertex arrays, textures,
+// the framebuffer, GPU copies of meshes and sprites), made by init() or on first use: that is
+// what lets contextRestored() remake all of them in one go after the context was lost. A new GL
+// resource belongs there too, never in a static or outside the renderer.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +64,15 @@ class Renderer {
   // Compiles the shaders and makes the GPU resources; `es` says the context is GL ES/WebGL.
   // False after logging why.
   bool init(bool es);
+
+  // The context was lost (a browser may take it away at any time): every GL object went with it.
+  // Drops them all; nothing is drawn until contextRestored(). Settings (overlay) are kept.
+  void contextLost();
+  // A fresh context is current: remakes everything init() makes; meshes and sprite textures come
+  // back on their next use. False after logging why.
+  bool contextRestored();
+  // False between contextLost() and a successful contextRestored() (or before init()).
+  bool ready() const;
 
   // Draws one frame of `world` at width x height pixels into the offscreen framebuffer and writes
   // the world's pending screen captures.

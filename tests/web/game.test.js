@@ -98,6 +98,28 @@ describe('the game by touch', () => {
     assert.equal(await storedValue(page, 'VLQLevel'), String(claimed.level));
     assert.deepEqual(record.errors, []);
 
+    // The console shows the colour tags as styles and the text between them byte for byte; the
+    // level line comes once per level built: at the start and after the claim.
+    const logs = await h.logLines(record);
+    const levelLines = logs.filter((args) => String(args[0]).includes('当前实际读取关卡'));
+    assert.equal(levelLines.length, 2, `level lines: ${JSON.stringify(levelLines)}`);
+    assert.match(levelLines[1][0], /^%c当前实际读取关卡Level\S+$/);
+    assert.deepEqual(levelLines[1].slice(1), ['color:#FF0000']);
+    const walk = logs.find((args) => args[0] === '%c切换游戏状态Walk');
+    assert.deepEqual(walk, ['%c切换游戏状态Walk', 'color:#FFEB04'], 'the state line in yellow');
+    assert.ok(!logs.some((args) => args.some((a) => /<\/?color/.test(String(a)))),
+        'no raw colour tag reaches the console');
+    const styled = await page.evaluate(() => [
+      window.velquin.consoleArgs('plain 100% <b>'),
+      window.velquin.consoleArgs('a <color=#00FF00>b 5%</color> c</color>'),
+      window.velquin.consoleArgs('<color=red>x <color=#0000FF>y</color> z</color>'),
+    ]);
+    assert.deepEqual(styled, [
+      ['plain 100% <b>'],
+      ['%ca %cb 5%%%c c</color>', '', 'color:#00FF00', ''],
+      ['%cx %cy%c z', 'color:red', 'color:#0000FF', 'color:red'],
+    ]);
+
     await page.goto(server.url);  // a reload without the automatic player
     await h.waitReady(page);
     const after = await h.waitState(page, (st) => typeof st.level === 'number');

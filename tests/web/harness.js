@@ -67,10 +67,14 @@ async function phoneContext(browser) {
 // Opens a page that records console errors, page errors, failed and foreign requests.
 async function openPage(context, origin) {
   const page = await context.newPage();
-  const record = { errors: [], warnings: [], foreign: [], failed: [] };
+  // `logs`: each console.log's arguments as values, in order (settled by `await logLines(record)`).
+  const record = { errors: [], warnings: [], foreign: [], failed: [], logs: [] };
   page.on('console', (m) => {
     if (m.type() === 'error') record.errors.push(m.text());
     if (m.type() === 'warning') record.warnings.push(m.text());
+    if (m.type() === 'log') {
+      record.logs.push(Promise.all(m.args().map((a) => a.jsonValue().catch(() => null))));
+    }
   });
   page.on('pageerror', (e) => record.errors.push(`pageerror: ${e.message}`));
   page.on('request', (r) => {
@@ -81,6 +85,9 @@ async function openPage(context, origin) {
   const cdp = await context.newCDPSession(page);
   return { page, record, cdp };
 }
+
+// The console.log calls so far, each as its list of arguments.
+const logLines = (record) => Promise.all(record.logs);
 
 async function waitReady(page, timeout = 20000) {
   await page.waitForFunction(() => window.velquin && (window.velquin.ready || window.velquin.failed),
@@ -138,6 +145,42 @@ async function screenshot(page, name) {
   return file;
 }
 
+// Mean absolute difference per channel (0..255) and the share of pixels where a channel differs
+// by more than 48, of two images (URLs the page may load: data: URLs) scaled to w x h2 in `page`.
+function compareImages(page, a, b, w, h2) {
+  return page.evaluate(async ({ a, b, w, h2 }) => {
+    const load = (src) => new Promise((ok, fail) => {
+      const img = new Image();
+      img.onload = () => ok(img);
+      img.onerror = () => fail(new Error('image does not load'));
+      img.src = src;
+    });
+    const pixels = (img) => {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h2;
+      const g = c.getContext('2d');
+      g.imageSmoothingQuality = 'high';
+      g.drawImage(img, 0, 0, w, h2);
+      return g.getImageData(0, 0, w, h2).data;
+    };
+    const [ia, ib] = await Promise.all([load(a), load(b)]);
+    const pa = pixels(ia), pb = pixels(ib);
+    let sum = 0, far = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      let worst = 0;
+      for (let k = 0; k < 3; ++k) {
+        const d = Math.abs(pa[i + k] - pb[i + k]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 48) ++far;
+    }
+    const n = pa.length / 4;
+    return { sizes: [ia.width, ia.height, ib.width, ib.height], mean: sum / (3 * n), far: far / n };
+  }, { a, b, w, h2 });
+}
+
 // The page folders this run tests: the probe always, the game when it is built. `hook` tells
 // whether the program exports the test hook velquin_state_json (docs/web.md).
 function pages() {
@@ -153,6 +196,6 @@ function pages() {
 }
 
 module.exports = {
-  PHONE, OUT_DIR, serve, launch, phoneContext, openPage, waitReady, state, waitState, touch, tap,
-  dragPoints, screenshot, pages,
+  PHONE, OUT_DIR, serve, launch, phoneContext, openPage, logLines, waitReady, state, waitState, touch, tap,
+  dragPoints, screenshot, pages, compareImages,
 };

@@ -130,24 +130,70 @@ for (const target of pages) {
       await context.close();
     });
 
-    it('shows a clear message on a lost WebGL context, and a reload recovers', async () => {
+    // The context is taken away and never given back (loseContext() alone: the browser restores
+    // only on restoreContext()); the message waits a few seconds for a restore that does not come.
+    it('shows the lost-context message only when the context stays lost; a reload recovers',
+        async () => {
       const context = await h.phoneContext(browser);
-      const { page, cdp } = await h.openPage(context, server.url);
+      const { page, cdp, record } = await h.openPage(context, server.url);
       await page.goto(server.url);
       await h.waitReady(page);
       await page.evaluate(() => {
         const gl = document.getElementById('canvas').getContext('webgl2');
         gl.getExtension('WEBGL_lose_context').loseContext();
       });
-      await page.waitForSelector('#message', { state: 'visible', timeout: 3000 });
+      await page.waitForTimeout(1500);
+      assert.equal(await page.evaluate(() => window.velquin.contextLost), true);
+      assert.equal(await page.isVisible('#message'), false, 'no message while a restore may come');
+      await page.waitForSelector('#message', { state: 'visible', timeout: 8000 });
       assert.match(await page.textContent('#message-title'), /graphics stopped/);
       await h.screenshot(page, `${target.name}-context-lost`);
+      assert.deepEqual(record.errors, []);
       const box = await page.locator('#reload').boundingBox();
       await Promise.all([page.waitForEvent('load'),
         h.tap(cdp, box.x + box.width / 2, box.y + box.height / 2)]);
       await h.waitReady(page);
       assert.equal(await page.isVisible('#message'), false);
       assert.equal(await page.evaluate(() => window.velquin.contextLost), false);
+      await context.close();
+    });
+
+    it('pauses on a lost context and goes on where it was once the browser restores it',
+        { skip: target.name === 'game' ? false : 'the game draws with the renderer' }, async () => {
+      const context = await h.phoneContext(browser);
+      const { page, record } = await h.openPage(context, server.url);
+      await page.goto(`${server.url}?seed=5`);
+      await h.waitReady(page);
+      await h.waitState(page, (s) => s.playState === 'Wait' && s.panel === 'Main');
+      await page.waitForTimeout(800);  // the panels settled
+      const before = await page.screenshot();
+      const lose = (how) => page.evaluate((m) => {
+        window.velquinLoseContext = window.velquinLoseContext ||
+            document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+        window.velquinLoseContext[m]();
+      }, how);
+      for (let round = 0; round < 2; ++round) {  // a second loss finds the remade objects
+        await lose('loseContext');
+        await page.waitForFunction(() => window.velquin.contextLost, null, { timeout: 3000 });
+        const lostAt = (await h.state(page)).frame;
+        await page.waitForTimeout(500);
+        const still = await h.state(page);
+        assert.equal(still.frame, lostAt, 'no frame steps without a context');
+        await lose('restoreContext');
+        await page.waitForFunction(() => !window.velquin.contextLost, null, { timeout: 3000 });
+        const back = await h.waitState(page, (s) => s.frame > lostAt + 10, 5000);
+        assert.deepEqual([back.playState, back.panel, back.level], [still.playState, still.panel,
+          still.level], 'the game goes on where it was');
+      }
+      await page.waitForTimeout(300);
+      assert.equal(await page.isVisible('#message'), false, 'a restored context shows no message');
+      const after = await page.screenshot();
+      await h.screenshot(page, 'game-context-restored');
+      const url = (png) => `data:image/png;base64,${png.toString('base64')}`;
+      const cmp = await h.compareImages(page, url(before), url(after), 270, 480);
+      assert.ok(cmp.mean < 3 && cmp.far < 0.04,
+          `the restored frame is the frame before the loss: ${JSON.stringify(cmp)}`);
+      assert.deepEqual(record.errors, []);
       await context.close();
     });
   });

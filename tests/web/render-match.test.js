@@ -18,42 +18,6 @@ const NATIVE = process.env.VELQUIN_NATIVE_APP || path.join(ROOT, 'build', 'app',
 const SEED = 5;
 const game = h.pages().find((p) => p.name === 'game');
 
-// Mean absolute difference per channel (0..255) and the share of pixels where a channel differs
-// by more than 48, of two PNG images scaled to w x h in the page.
-function compareInPage(page, a, b, w, h2) {
-  return page.evaluate(async ({ a, b, w, h2 }) => {
-    const load = (src) => new Promise((ok, fail) => {
-      const img = new Image();
-      img.onload = () => ok(img);
-      img.onerror = () => fail(new Error('image does not load'));
-      img.src = src;
-    });
-    const pixels = (img) => {
-      const c = document.createElement('canvas');
-      c.width = w;
-      c.height = h2;
-      const g = c.getContext('2d');
-      g.imageSmoothingQuality = 'high';
-      g.drawImage(img, 0, 0, w, h2);
-      return g.getImageData(0, 0, w, h2).data;
-    };
-    const [ia, ib] = await Promise.all([load(a), load(b)]);
-    const pa = pixels(ia), pb = pixels(ib);
-    let sum = 0, far = 0;
-    for (let i = 0; i < pa.length; i += 4) {
-      let worst = 0;
-      for (let k = 0; k < 3; ++k) {
-        const d = Math.abs(pa[i + k] - pb[i + k]);
-        sum += d;
-        worst = Math.max(worst, d);
-      }
-      if (worst > 48) ++far;
-    }
-    const n = pa.length / 4;
-    return { sizes: [ia.width, ia.height, ib.width, ib.height], mean: sum / (3 * n), far: far / n };
-  }, { a, b, w, h2 });
-}
-
 describe('the same frame on every backend', () => {
   let server;
   let browser;
@@ -86,7 +50,7 @@ describe('the same frame on every backend', () => {
     fs.copyFileSync(nativePng, path.join(h.OUT_DIR, 'match-native.png'));
 
     const url = (f) => `data:image/png;base64,${fs.readFileSync(f).toString('base64')}`;
-    const cmp = await compareInPage(page, url(nativePng), url(webPng), 270, 480);
+    const cmp = await h.compareImages(page, url(nativePng), url(webPng), 270, 480);
     console.log(`render match: mean difference ${cmp.mean.toFixed(2)}, ` +
       `${(100 * cmp.far).toFixed(2)} % of pixels far apart`);
     assert.deepEqual(cmp.sizes, [1080, 1920, 1080, 1920], 'both frames at 1080x1920');
