@@ -127,7 +127,8 @@ class Shots {
 #endif
 };
 
-// Picks the notable moments of the first level: title, mid-run, battle, completed panel.
+// Picks the notable moments of the first level: title, mid-run, battle, the failed panel (of a
+// lost run), completed panel.
 class Moments {
  public:
   void afterFrame(eng::World& w, Shots& shots) {
@@ -165,6 +166,10 @@ class Moments {
         battle_ = true;
       }
     }
+    if (!failed_ && panel == UIState::Failed && state == PlayState::Fail && panelFrames_ == 20) {
+      shots.capture(w, "failed.png");
+      failed_ = true;
+    }
     if (!completed_ && panel == UIState::Completed && state == PlayState::Win &&
         panelFrames_ == 20) {
       shots.capture(w, "completed.png");
@@ -177,7 +182,8 @@ class Moments {
   PlayState state_ = PlayState::Wait;
   UIState panel_ = UIState::Main;
   int stateFrames_ = 0, panelFrames_ = 0, hitFrame_ = -1;
-  bool title_ = false, mid_ = false, battle_ = false, completed_ = false, done_ = false;
+  bool title_ = false, mid_ = false, battle_ = false, failed_ = false, completed_ = false,
+       done_ = false;
 };
 
 devtools::WayChoice wayChoice(const std::string& s) {

@@ -32,7 +32,7 @@ std::string usage() {
          "                  --way asked (random: drawn per run); --lose loses each level's first\n"
          "                  run (a trap or the wrong sign), retries and wins it\n"
          "  --seed S        the random source's seed (a seeded run is reproducible)\n"
-         "  --screenshots   title, mid-run, battle and completed pictures of the first level\n"
+         "  --screenshots   title, mid-run, battle, failed (with --lose) and completed pictures\n"
          "  --record FILE   every input event as frame-stamped lines (the seed in the first)\n"
          "  --replay FILE   plays a recording back headless, to the same log and saved values\n"
          "  --log LIST      console lines of these categories only: game, engine, render,\n"

@@ -6,6 +6,7 @@
 #include "content/parts.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/rig.h"
+#include "engine/fx/hit_feedback.h"
 #include "engine/fx/particle_effect.h"
 #include "game/player/animation_event.h"
 #include "game/player/emeny_behaviour.h"
@@ -217,6 +218,7 @@ void fighter(Object* boss, std::shared_ptr<const eng::AnimatorController> ctl,
   auto* rig = boss->add<eng::CharacterRig>();
   rig->partPaths = std::move(parts);
   boss->add<Velquin::Behaviour::EmenyBehaviour>();
+  boss->add<eng::HitFlash>();
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include "content/parts.h"
 #include "content/track_items.h"
 #include "engine/core/log.h"
+#include "engine/fx/hit_feedback.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/collider.h"
+#include "engine/platform/prefs.h"
 #include "engine/platform/resources.h"
+#include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -114,6 +117,7 @@ Object* buildRunner(World& w, Object* follow, const GameDesc& g) {
   slide->widthLimit = g.widthLimit;
   slide->speed = g.slideSpeed;
   auto* pb = player->add<Velquin::Behaviour::PlayerBehaviour>();
+  player->add<eng::HitFlash>();
   pb->PlusColor = g.plusColor;
   pb->SubColor = g.subColor;
   pb->setItemFX(item);
@@ -147,6 +151,8 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   }
   scene.game = *game;
   const GameDesc& g = scene.game;
+  // The saved motion setting (1 = reduce); the browser's own preference may have set it already.
+  if (eng::Prefs::get().getInt("ReduceMotion", 0) == 1) eng::screen::setReducedMotion(true);
 
   // ---- levels ----------------------------------------------------------------------------------
   std::vector<Object*> levels;
@@ -219,6 +225,7 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   camera->setPosition(anchor->position());
   camera->setRotation(anchor->rotation());
   auto* cam = camera->add<eng::Camera>();
+  camera->add<eng::CameraShake>();
   cam->fieldOfView = g.fieldOfView;
   cam->nearPlane = 0.3f;
   cam->farPlane = 320.f;

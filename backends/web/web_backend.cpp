@@ -16,7 +16,9 @@
 
 #include "backends/backend.h"
 #include "backends/glfw_keys.h"
+#include "backends/web/web_platform.h"
 #include "engine/core/log.h"
+#include "engine/platform/screen.h"
 
 // clang-format off
 // Tells the page that the frame loop ended: the program stays loaded but nothing runs any more,
@@ -41,6 +43,7 @@ class WebBackend final : public Backend {
       return false;
     }
     initialised_ = true;
+    if (web::prefersReducedMotion()) screen::setReducedMotion(true);
     // Frames are drawn in our own framebuffer and copied over: the window's needs no depth,
     // stencil or multisampling (a multisampled target could not take the copy).
     glfwWindowHint(GLFW_DEPTH_BITS, 0);

@@ -51,6 +51,14 @@ EM_JS(int, vq_page_hidden, (), {
   return (typeof document !== "undefined" && document.hidden) ? 1 : 0;
 });
 
+EM_JS(int, vq_prefers_reduced_motion, (), {
+  try {
+    return window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
+
 EM_JS(char*, vq_user_agent, (), {
   var v = (typeof navigator !== "undefined" && navigator.userAgent) ? navigator.userAgent : "";
   var n = lengthBytesUTF8(v) + 1;
@@ -78,6 +86,7 @@ bool storageRemove(const std::string& key) { return vq_storage_remove(key.c_str(
 bool vibrate(int milliseconds) { return milliseconds > 0 && vq_vibrate(milliseconds) != 0; }
 void vibrateStop() { vq_vibrate(0); }
 bool pageHidden() { return vq_page_hidden() != 0; }
+bool prefersReducedMotion() { return vq_prefers_reduced_motion() != 0; }
 
 std::string userAgent() {
   char* p = vq_user_agent();

@@ -18,6 +18,8 @@ bool vibrate(int milliseconds);
 // Cancels a running vibration.
 void vibrateStop();
 bool pageHidden();
+// The browser's prefers-reduced-motion media query (false when it cannot tell).
+bool prefersReducedMotion();
 // The user agent string (the haptics' device model text on the web).
 std::string userAgent();
 

@@ -6,4 +6,8 @@ namespace eng::screen {
 int width();
 int height();
 void setSize(int width, int height);
+// The player asked for less motion on screen (the browser's reduced-motion preference, or the
+// saved "ReduceMotion" setting natively): camera shakes and bounces stay still. Off by default.
+bool reducedMotion();
+void setReducedMotion(bool reduced);
 }  // namespace eng::screen

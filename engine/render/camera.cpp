@@ -15,7 +15,7 @@ Mat4 Camera::viewMatrix() const {
   if (!owner()) return Mat4(1.f);
   // Rigid inverse of the camera's world pose (scale ignored: a scaled camera sees the same).
   const Mat4 rot = glm::mat4_cast(glm::conjugate(object().rotation()));
-  return glm::translate(rot, -object().position());
+  return glm::translate(rot, -(object().position() + object().rotation() * shake));
 }
 
 Mat4 Camera::projectionMatrix(float aspect) const {

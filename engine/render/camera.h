@@ -17,6 +17,9 @@ class Camera : public Component {
   float nearPlane = 0.3f;    // world units
   float farPlane = 1000.f;
   Color background{0.5f, 0.7f, 0.9f, 1.f};  // cleared to when the scene has no sky material
+  // Offset of the viewpoint in the camera's own axes (world units), for a shake; the object's
+  // pose stays as the game set it.
+  Vec3 shake{0.f};
 
   // Pixel size of the screen this camera renders to; 0 means the screen's size.
   void setPixelSize(int width, int height) {

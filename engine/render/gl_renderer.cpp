@@ -52,6 +52,7 @@ struct DrawItem {
   const MeshPtr* meshRef;
   const Material* material;
   Mat4 model;
+  float flash;  // 0..1 towards white
 };
 
 struct SceneUniforms {
@@ -359,7 +360,7 @@ struct Renderer::Impl {
     }
     const bool water = mat->kind() == MaterialKind::Water;
     const float alpha = water ? mat->colorAt(0).a : mat->color().a;
-    DrawItem item{0, glm::distance(center, camPos), mesh.get(), &mesh, mat, model};
+    DrawItem item{0, glm::distance(center, camPos), mesh.get(), &mesh, mat, model, mr.flash};
     if (mat->transparent() || alpha < 0.999f) {
       transparent.push_back(item);
     } else {
@@ -398,9 +399,10 @@ struct Renderer::Impl {
     std::memcpy(inst.model, glm::value_ptr(d.model), sizeof inst.model);
     const Color c =
         d.material->kind() == MaterialKind::Water ? d.material->colorAt(0) : d.material->color();
-    inst.color[0] = c.r;
-    inst.color[1] = c.g;
-    inst.color[2] = c.b;
+    const float f = std::clamp(d.flash, 0.f, 1.f);
+    inst.color[0] = c.r + (1.f - c.r) * f;
+    inst.color[1] = c.g + (1.f - c.g) * f;
+    inst.color[2] = c.b + (1.f - c.b) * f;
     inst.color[3] = c.a;
     instances.push_back(inst);
   }

@@ -43,6 +43,9 @@ class MeshRenderer : public Component {
   bool enabled() const { return enabled_; }
   void setEnabled(bool e) { enabled_ = e; }
 
+  // 0..1: how far the drawn colour is pushed towards white (a hit flash); not copied.
+  float flash = 0.f;
+
  private:
   MeshPtr mesh_;
   std::shared_ptr<Material> shared_;

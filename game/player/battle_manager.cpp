@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "engine/core/world.h"
+#include "engine/fx/hit_feedback.h"
 #include "engine/platform/haptics.h"
+#include "engine/render/camera.h"
 #include "game/foundation/config.h"
 #include "game/player/emeny_behaviour.h"
 #include "game/player/player_behaviour.h"
@@ -50,13 +52,26 @@ void BattleManager::PlayerBattle() {
   player->Attack(attackHaptic_);
 }
 
+namespace {
+
+// The struck fighter flashes and the camera shakes a little (less when the runner is hit).
+void BlowFeedback(eng::Object& struck, float shake) {
+  if (auto* flash = struck.get<eng::HitFlash>()) flash->flash();
+  if (eng::Camera* cam = eng::Camera::main())
+    if (auto* s = cam->object().get<eng::CameraShake>()) s->kick(shake);
+}
+
+}  // namespace
+
 void BattleManager::GetDamager(const std::string& name) {
   if (name == "player") {
     player->GetHurt(emeny->ATK);
     playerPercent = player->HP / 100.f;
+    BlowFeedback(player->object(), 0.04f);
   } else {
     emeny->GetHurt(player->ATK, [this] { OnEmenyDie(); });
     emenyPercent = emeny->HP / 100.f;
+    BlowFeedback(emeny->object(), 0.07f);
   }
 }
 

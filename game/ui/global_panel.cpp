@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/platform/screen.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "game/foundation/extend.h"
@@ -85,6 +86,14 @@ void GlobalPanel::FinishCount() {
 
 void GlobalPanel::ShowBalance(int coins) { Value->text = Short(coins); }
 
+void GlobalPanel::Bounce() {
+  eng::Object* icon = image.get();
+  if (!icon || eng::screen::reducedMotion()) return;
+  bounce_.kill();
+  icon->setLocalScale({1.25f, 1.25f, 1.f});
+  bounce_ = eng::tween::scaleTo(icon, {1.f, 1.f, 1.f}, 0.18f).ease(eng::Ease::OutQuad);
+}
+
 eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
   std::vector<eng::Ref<eng::Object>> coinList;
   coinList.reserve(static_cast<size_t>(std::max(count, 0)));
@@ -114,6 +123,7 @@ eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
         if (eng::Object* landed = ref.get())
           Manager::ObjectPool::Instance()->DestoryGameObject(landed);
         Landed();
+        Bounce();
       });
     }
     co_await eng::waitSeconds(0.0025f);

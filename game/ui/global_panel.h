@@ -9,6 +9,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/text.h"
 #include "game/ui/ui_panel.h"
 
@@ -51,6 +52,9 @@ class GlobalPanel : public UIPanel {
   void ShowBalance(int coins);
   // The flight is over: the label shows the balance again.
   void FinishCount();
+  // A landed coin makes the wallet's icon bounce (not while the player asks for reduced motion).
+  void Bounce();
+  eng::TweenHandle bounce_;
 
   eng::Ref<Velquin::Behaviour::PlayerBehaviour> player;
   eng::Ref<eng::Object> image;            // the wallet's coin icon, where the coins land

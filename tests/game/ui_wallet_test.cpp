@@ -116,7 +116,38 @@ TEST_F(UiWalletTest, ClaimOf15FliesOneIconPerFrameThenCreditsAndSaves) {
     EXPECT_FALSE(c->activeSelf());
     EXPECT_LT(glm::length(c->position() - wallet), 1e-3f);
   }
+  s->stepSeconds(0.3f);
+  EXPECT_EQ(at(UIState::Global, "CoinBg/Image").localScale(), eng::Vec3(1.f))
+      << "the wallet's icon is back at its size once the coins are in";
 }
+
+// Each landing coin makes the wallet's icon bounce, unless the player asks for reduced motion.
+class WalletBounceTest : public UiWalletTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override {
+    eng::screen::setReducedMotion(false);
+    UiWalletTest::TearDown();
+  }
+};
+
+TEST_P(WalletBounceTest, LandingCoinsBounceTheWalletIconUnlessMotionIsReduced) {
+  const bool reduced = GetParam();
+  eng::screen::setReducedMotion(reduced);
+  build();
+  win(5);
+  claim({});
+  eng::Object& icon = at(UIState::Global, "CoinBg/Image");
+  float biggest = 0.f;
+  for (int i = 0; i < 120; ++i) {
+    s->step();
+    biggest = std::max(biggest, icon.localScale().x);
+  }
+  EXPECT_EQ(biggest > 1.1f, !reduced);
+  EXPECT_LE(biggest, 1.25f + 1e-4f);
+  EXPECT_EQ(icon.localScale(), eng::Vec3(1.f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Motion, WalletBounceTest, ::testing::Values(false, true));
 
 TEST_F(UiWalletTest, ClaimOf250FliesAtMost200IconsButCreditsAll) {
   build();
