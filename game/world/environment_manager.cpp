@@ -25,6 +25,18 @@ eng::Material* ownMaterial(const eng::Ref<eng::Object>& holder, const char* what
 
 eng::RenderSettings& settings() { return eng::World::current().service<eng::RenderSettings>(); }
 
+// One blend step of t towards `target`, or the target itself once the value has arrived: a blend
+// that only removes a share of what is left stalls a few float steps short of its target.
+float StepTo(float value, float target, float t) {
+  const float d = target - value;
+  return d * d < EnvironmentManager::kArrival * EnvironmentManager::kArrival
+             ? target
+             : eng::lerp(value, target, t);
+}
+eng::Color StepTo(const eng::Color& value, const eng::Color& target, float t) {
+  return eng::approxEqual(value, target) ? target : eng::lerp(value, target, t);
+}
+
 }  // namespace
 
 void EnvironmentManager::onWake() {
@@ -75,13 +87,15 @@ void EnvironmentManager::onFirstFrame() {
 
 void EnvironmentManager::SetEnvironment(float progress) {
   if (progress > 0.f) {
-    startRoutine(SkyboxColorLerp(&need(FutureSkyboxMat, "FutureSkyboxMat")));
-    startRoutine(WaterColorLerp(&need(FutureWaterMat, "FutureWater")));
-    startRoutine(FogColorLerp(FutureFog));
+    towards_ = 1;
+    startRoutine(SkyboxColorLerp(&need(FutureSkyboxMat, "FutureSkyboxMat"), towards_));
+    startRoutine(WaterColorLerp(&need(FutureWaterMat, "FutureWater"), towards_));
+    startRoutine(FogColorLerp(FutureFog, towards_));
   } else if (progress < 0.f) {
-    startRoutine(SkyboxColorLerp(&need(AncientSkyboxMat, "AncientSkyboxMat")));
-    startRoutine(WaterColorLerp(&need(AncientWaterMat, "AncientWater")));
-    startRoutine(FogColorLerp(AncientFog));
+    towards_ = -1;
+    startRoutine(SkyboxColorLerp(&need(AncientSkyboxMat, "AncientSkyboxMat"), towards_));
+    startRoutine(WaterColorLerp(&need(AncientWaterMat, "AncientWater"), towards_));
+    startRoutine(FogColorLerp(AncientFog, towards_));
   } else {
     stopAllRoutines();
   }
@@ -100,44 +114,47 @@ void EnvironmentManager::ReadBackWater() {
   U_RimMin = UsedWaterMat->getFloat("_RimMin");
 }
 
-eng::Routine EnvironmentManager::SkyboxColorLerp(eng::Material* skyboxMat) {
+// The blends end when every value equals its target exactly, which StepTo guarantees once each
+// has come within the tolerance; they also end when the progress has turned to the other era.
+
+eng::Routine EnvironmentManager::SkyboxColorLerp(eng::Material* skyboxMat, int era) {
   const eng::Color SkyColor = skyboxMat->getColor("_SkyColor");
   const eng::Color EquatorColor = skyboxMat->getColor("_EquatorColor");
   const float EquatorHeight = skyboxMat->getFloat("_EquatorHeight");
   eng::Material& sky = need(UsedSkybox, "UsedSkybox");
-  while (!(eng::approxEqual(U_SkyColor, SkyColor) &&
-           eng::approxEqual(U_EquatorColor, EquatorColor) && U_EquatorHeight == EquatorHeight)) {
+  while (era == towards_ && !(U_SkyColor == SkyColor && U_EquatorColor == EquatorColor &&
+                              U_EquatorHeight == EquatorHeight)) {
     const float t = eng::time::delta() * _time;
-    sky.setColor("_SkyColor", eng::lerp(U_SkyColor, SkyColor, t));
-    sky.setColor("_EquatorColor", eng::lerp(U_EquatorColor, EquatorColor, t));
-    sky.setFloat("_EquatorHeight", eng::lerp(U_EquatorHeight, EquatorHeight, t));
+    sky.setColor("_SkyColor", StepTo(U_SkyColor, SkyColor, t));
+    sky.setColor("_EquatorColor", StepTo(U_EquatorColor, EquatorColor, t));
+    sky.setFloat("_EquatorHeight", StepTo(U_EquatorHeight, EquatorHeight, t));
     ReadBackSky();
     co_await eng::nextFrame();
   }
 }
 
-eng::Routine EnvironmentManager::WaterColorLerp(eng::Material* waterMat) {
+eng::Routine EnvironmentManager::WaterColorLerp(eng::Material* waterMat, int era) {
   const eng::Color WaterColor = waterMat->getColor("_WaterColor");
   const eng::Color RimColor = waterMat->getColor("_RimColor");
   const eng::Color DepthColor = waterMat->getColor("_DepthColor");
   const float RimMin = waterMat->getFloat("_RimMin");
   eng::Material& water = need(UsedWaterMat, "UsedWater");
-  while (!(eng::approxEqual(U_WaterColor, WaterColor) && eng::approxEqual(U_RimColor, RimColor) &&
-           eng::approxEqual(U_DepthColor, DepthColor) && U_RimMin == RimMin)) {
+  while (era == towards_ && !(U_WaterColor == WaterColor && U_RimColor == RimColor &&
+                              U_DepthColor == DepthColor && U_RimMin == RimMin)) {
     const float t = eng::time::delta() * _time;
-    water.setColor("_WaterColor", eng::lerp(U_WaterColor, WaterColor, t));
-    water.setColor("_RimColor", eng::lerp(U_RimColor, RimColor, t));
-    water.setColor("_DepthColor", eng::lerp(U_DepthColor, DepthColor, t));
-    water.setFloat("_RimMin", eng::lerp(U_RimMin, RimMin, t));
+    water.setColor("_WaterColor", StepTo(U_WaterColor, WaterColor, t));
+    water.setColor("_RimColor", StepTo(U_RimColor, RimColor, t));
+    water.setColor("_DepthColor", StepTo(U_DepthColor, DepthColor, t));
+    water.setFloat("_RimMin", StepTo(U_RimMin, RimMin, t));
     ReadBackWater();
     co_await eng::nextFrame();
   }
 }
 
-eng::Routine EnvironmentManager::FogColorLerp(eng::Color color) {
+eng::Routine EnvironmentManager::FogColorLerp(eng::Color color, int era) {
   eng::RenderSettings& rs = settings();
-  while (!eng::approxEqual(rs.fogColor, color)) {
-    rs.fogColor = eng::lerp(rs.fogColor, color, eng::time::delta() * _time);
+  while (era == towards_ && !(rs.fogColor == color)) {
+    rs.fogColor = StepTo(rs.fogColor, color, eng::time::delta() * _time);
     co_await eng::nextFrame();
   }
 }

@@ -2,6 +2,10 @@
 // blend, in place, towards the ancient or future look whenever the run's progress changes sign.
 // One shown sky material and the shown water's own material are blended; the era materials are
 // only value sources. Blends are frame-stepped routines hosted here; progress 0 freezes them all.
+// Blends arrive: a value within a small tolerance of its target takes the target exactly, and a
+// blend ends once all its values have arrived. Blends towards the same era stack (each steps every
+// frame, so they arrive sooner); a blend towards the other era ends them, so the look always
+// settles on the era the progress points to.
 #pragma once
 
 #include <memory>
@@ -20,8 +24,13 @@ class EnvironmentManager : public Singleton<EnvironmentManager> {
   EnvironmentManager() : _time(2.f) {}
 
   // Starts the three blends towards the future (progress > 0) or ancient (< 0) look, without
-  // stopping blends already running; exactly 0 stops every blend where it stands.
+  // stopping blends towards that look already running (blends towards the other look end at
+  // their next step); exactly 0 stops every blend where it stands.
   void SetEnvironment(float progress);
+
+  // A float arrives within this of its target; a colour when the sum of the squares of its four
+  // differences is below its square (1e-10).
+  static constexpr float kArrival = 1e-5f;
 
   // ---- set with the scene (before the manager wakes) ------------------------------------------
   void SetSkyboxes(std::shared_ptr<eng::Material> future, std::shared_ptr<eng::Material> ancient,
@@ -49,9 +58,10 @@ class EnvironmentManager : public Singleton<EnvironmentManager> {
   void onFirstFrame() override;
 
  private:
-  eng::Routine SkyboxColorLerp(eng::Material* skyboxMat);
-  eng::Routine WaterColorLerp(eng::Material* waterMat);
-  eng::Routine FogColorLerp(eng::Color color);
+  // Each blend steps while `era` (+1 future, -1 ancient) is the one last asked for.
+  eng::Routine SkyboxColorLerp(eng::Material* skyboxMat, int era);
+  eng::Routine WaterColorLerp(eng::Material* waterMat, int era);
+  eng::Routine FogColorLerp(eng::Color color, int era);
   void ReadBackSky();
   void ReadBackWater();
 
@@ -78,7 +88,8 @@ class EnvironmentManager : public Singleton<EnvironmentManager> {
   float A_RimMin = 0.f;
   eng::Color U_WaterColor, U_RimColor, U_DepthColor;
   float U_RimMin = 0.f;
-  float _time;  // blend rate per second
+  float _time;       // blend rate per second
+  int towards_ = 0;  // the era of the last non-zero progress: +1 future, -1 ancient
 };
 
 }  // namespace Velquin::Manager

@@ -1,5 +1,6 @@
-// The era environment: the default way's look on the first frame, blends that arrive, stacked
-// blends that arrive sooner, progress 0 freezing the look, and mixed eras after a sign change.
+// The era environment: the default way's look on the first frame, blends that arrive exactly (also
+// for floats a blend alone would never reach), stacked blends that arrive sooner, progress 0
+// freezing the look, and a sign change that settles on the new era.
 #include <gtest/gtest.h>
 
 #include "engine/render/mesh_renderer.h"
@@ -23,11 +24,12 @@ struct WaterLook {
   float rimMin;
 };
 
-const SkyLook kFutureSky{{0.1f, 0.4f, 0.9f}, {0.7f, 0.9f, 1.f}, 0.25f};
-const SkyLook kAncientSky{{0.9f, 0.5f, 0.2f}, {1.f, 0.8f, 0.6f}, 0.25f};
+// The eras' floats differ as the game's do: 0.30 blended towards 0.22 stalls at 0.220000207.
+const SkyLook kFutureSky{{0.1f, 0.4f, 0.9f}, {0.7f, 0.9f, 1.f}, 0.22f};
+const SkyLook kAncientSky{{0.9f, 0.5f, 0.2f}, {1.f, 0.8f, 0.6f}, 0.30f};
 const SkyLook kOddSky{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, 0.9f};
-const WaterLook kFutureWater{{0.f, 0.5f, 0.8f}, {0.8f, 1.f, 1.f}, {0.f, 0.1f, 0.3f}, 0.4f};
-const WaterLook kAncientWater{{0.4f, 0.5f, 0.2f}, {0.9f, 0.9f, 0.7f}, {0.2f, 0.2f, 0.1f}, 0.4f};
+const WaterLook kFutureWater{{0.f, 0.5f, 0.8f}, {0.8f, 1.f, 1.f}, {0.f, 0.1f, 0.3f}, 0.20f};
+const WaterLook kAncientWater{{0.4f, 0.5f, 0.2f}, {0.9f, 0.9f, 0.7f}, {0.2f, 0.2f, 0.1f}, 0.35f};
 const WaterLook kOddWater{{1.f, 0.f, 1.f}, {1.f, 0.f, 1.f}, {1.f, 0.f, 1.f}, 0.05f};
 
 std::shared_ptr<eng::Material> sky(const char* name, const SkyLook& l) {
@@ -69,26 +71,24 @@ class UiEnvironmentTest : public uitest::WorldTest {
   ~UiEnvironmentTest() override { Config::DefaultWay = savedWay; }
 
   eng::RenderSettings& settings() { return world.service<eng::RenderSettings>(); }
+  // Every value exactly the era's.
   bool showsSky(const SkyLook& l) {
     const eng::Material* s = env->usedSkybox();
-    return eng::approxEqual(s->getColor("_SkyColor"), l.sky) &&
-           eng::approxEqual(s->getColor("_EquatorColor"), l.equator) &&
+    return s->getColor("_SkyColor") == l.sky && s->getColor("_EquatorColor") == l.equator &&
            s->getFloat("_EquatorHeight") == l.height;
   }
   bool showsWater(const WaterLook& l) {
     const eng::Material* m = env->usedWaterMat();
-    return eng::approxEqual(m->getColor("_WaterColor"), l.water) &&
-           eng::approxEqual(m->getColor("_RimColor"), l.rim) &&
-           eng::approxEqual(m->getColor("_DepthColor"), l.depth) &&
-           m->getFloat("_RimMin") == l.rimMin;
+    return m->getColor("_WaterColor") == l.water && m->getColor("_RimColor") == l.rim &&
+           m->getColor("_DepthColor") == l.depth && m->getFloat("_RimMin") == l.rimMin;
   }
   bool showsFuture() {
     return showsSky(kFutureSky) && showsWater(kFutureWater) &&
-           eng::approxEqual(settings().fogColor, EnvironmentManager::FutureFog);
+           settings().fogColor == EnvironmentManager::FutureFog;
   }
   bool showsAncient() {
     return showsSky(kAncientSky) && showsWater(kAncientWater) &&
-           eng::approxEqual(settings().fogColor, EnvironmentManager::AncientFog);
+           settings().fogColor == EnvironmentManager::AncientFog;
   }
   // Frames until every blend routine has ended (capped).
   int framesUntilSettled(int cap = 5000) {
@@ -96,6 +96,8 @@ class UiEnvironmentTest : public uitest::WorldTest {
     while (world.routineCount() > 0 && n < cap) step(), ++n;
     return n;
   }
+
+  void signChange(ChooseWay shown, float first, float second);
 
   ChooseWay savedWay{};
   EnvironmentManager* env = nullptr;
@@ -128,8 +130,10 @@ TEST_F(UiEnvironmentTest, BlendsArriveAndStackedBlendsArriveSooner) {
   EXPECT_EQ(world.routineCount(), 3u);
   EXPECT_FALSE(showsFuture());  // the first step only moved part of the way
   const int single = framesUntilSettled();
+  EXPECT_EQ(world.routineCount(), 0u);  // every value arrived, so every blend ended
   EXPECT_TRUE(showsFuture());
   EXPECT_GT(single, 30);
+  EXPECT_LT(single, 8 * 60);
 
   env->SetEnvironment(-5.f);
   env->SetEnvironment(-25.f);
@@ -155,17 +159,27 @@ TEST_F(UiEnvironmentTest, ProgressZeroFreezesTheLookWhereItStands) {
   EXPECT_FALSE(showsAncient());
 }
 
-TEST_F(UiEnvironmentTest, SignChangeMidBlendSettlesAtAMixUntilZero) {
-  build(ChooseWay::Ancient);
-  env->SetEnvironment(20.f);
+// A blend towards one era, stacked, then the progress turns to the other era before it arrived.
+void UiEnvironmentTest::signChange(ChooseWay shown, float first, float second) {
+  build(shown);
+  env->SetEnvironment(first);
+  env->SetEnvironment(first);
   step(10);
-  env->SetEnvironment(-10.f);
-  step(2000);
-  EXPECT_EQ(world.routineCount(), 6u);  // neither set can arrive
-  EXPECT_FALSE(showsFuture());
-  EXPECT_FALSE(showsAncient());
-  env->SetEnvironment(0.f);
+  env->SetEnvironment(second);
+  step();  // the blends towards the old era end at their next step
+  EXPECT_EQ(world.routineCount(), 3u);
+  const int frames = framesUntilSettled();
   EXPECT_EQ(world.routineCount(), 0u);
+  EXPECT_LT(frames, 8 * 60);
+  EXPECT_TRUE(second > 0.f ? showsFuture() : showsAncient());
+}
+
+TEST_F(UiEnvironmentTest, TurningToTheAncientEraMidBlendSettlesOnTheAncientLook) {
+  signChange(ChooseWay::Ancient, 20.f, -10.f);
+}
+
+TEST_F(UiEnvironmentTest, TurningToTheFutureEraMidBlendSettlesOnTheFutureLook) {
+  signChange(ChooseWay::Future, -20.f, 10.f);
 }
 
 }  // namespace
