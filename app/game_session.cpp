@@ -8,6 +8,7 @@
 
 #include "content/scene.h"
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/recording.h"
@@ -323,7 +324,9 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     } else if (o.frames < 0) {
       break;  // nothing drives the game and no frame count was asked for
     }
-    world.step(replay ? replay->stepFor(world.frame() + 1) : kStep);
+    const float step = replay ? replay->stepFor(world.frame() + 1) : kStep;
+    world.step(step);
+    eng::Audio::get().update(step);
     moments.afterFrame(world, shots);
     shots.servePending(world);
     if (trace && frame % 30 == 0) {

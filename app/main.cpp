@@ -13,9 +13,13 @@
 #ifdef VELQUIN_HAVE_RENDER
 #include "app/render_app.h"
 #endif
+#ifdef VELQUIN_HAVE_BACKENDS
+#include "backends/audio_device.h"
+#endif
 #ifdef __EMSCRIPTEN__
 #include "app/web_session.h"
 #endif
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -27,6 +31,38 @@
 #include "game/foundation/pref_keys.h"
 
 namespace {
+
+// The sound output: the mix into a WAV file with --audio-wav, the speakers in a window or the
+// browser, otherwise (headless) the silent recording device.
+bool openSound(const app::Options& o, bool speakers) {
+  eng::Audio& audio = eng::Audio::get();
+  if (!o.audioWav.empty()) {
+    std::string error;
+    if (!audio.recorder().openWav(o.audioWav, error)) {
+      std::fprintf(stderr, "velquin: --audio-wav: %s\n", error.c_str());
+      return false;
+    }
+    return true;
+  }
+#ifdef VELQUIN_HAVE_BACKENDS
+  if (speakers) audio.setDevice(eng::backend::makeAudioDevice());
+#else
+  (void)speakers;
+#endif
+  return true;
+}
+
+// Finishes the WAV file of --audio-wav; false when it could not be written whole.
+bool closeSound(const app::Options& o) {
+  if (o.audioWav.empty()) return true;
+  if (!eng::Audio::get().recorder().closeWav()) {
+    std::fprintf(stderr, "velquin: --audio-wav: %s could not be written whole\n",
+                 o.audioWav.c_str());
+    return false;
+  }
+  std::printf("velquin: sound written to %s\n", o.audioWav.c_str());
+  return true;
+}
 
 #ifndef __EMSCRIPTEN__
 bool hasDisplay() {
@@ -157,14 +193,23 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
   // The browser's storage and vibration replace the file store before the game reads a value.
   app::installWebServices();
+  openSound(*options, true);
   return runWindow(*options, false);
 #else
   const bool scripted = options->autoplay || !options->replay.empty();
 #ifdef VELQUIN_HAVE_RENDER
-  if (!options->screenshot.empty() && !scripted) return runWindow(*options, options->headless);
+  if (!options->screenshot.empty() && !scripted) {
+    if (!openSound(*options, !options->headless)) return 1;
+    const int rc = runWindow(*options, options->headless);
+    return closeSound(*options) ? rc : 1;
+  }
   if ((options->window && options->replay.empty()) ||
       (!options->headless && !scripted && hasDisplay())) {
+    if (!openSound(*options, true)) return 1;
     const int rc = runWindow(*options, false);
+    const bool written = closeSound(*options);
+    eng::Audio::get().setDevice(nullptr);  // the speakers close before the program's end
+    if (!written) return 1;
     if (rc == 0 || options->window) return rc;
     std::fprintf(stderr, "velquin: no window could be opened; playing headless instead\n");
   }
@@ -179,6 +224,8 @@ int main(int argc, char** argv) {
     plan.autoplay = scripted;
     if (!scripted && options->frames < 0) options->frames = 60;
   }
-  return app::playHeadless(*options, plan);
+  if (!openSound(*options, false)) return 1;
+  const int rc = app::playHeadless(*options, plan);
+  return closeSound(*options) ? rc : 1;
 #endif
 }

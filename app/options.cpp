@@ -26,6 +26,7 @@ std::string usage() {
          "               [--autoplay] [--levels N] [--way future|ancient|random] [--lose]\n"
          "               [--seed S] [--screenshots DIR] [--prefs FILE]\n"
          "               [--record FILE] [--replay FILE] [--log CATEGORIES]\n"
+         "               [--audio-wav FILE]\n"
          "  (no flags)      a window where there is a display; otherwise one level headless with\n"
          "                  the automatic player, screenshots into ./screenshots\n"
          "  --autoplay      the automatic player plays --levels levels (default 1), taking the\n"
@@ -37,6 +38,7 @@ std::string usage() {
          "  --replay FILE   plays a recording back headless, to the same log and saved values\n"
          "  --log LIST      console lines of these categories only: game, engine, render,\n"
          "                  platform or all, comma-separated (errors always show)\n"
+         "  --audio-wav FILE  the game's sound mix as a WAV file (in place of the speakers)\n"
          "  --prefs FILE    the preference file (default $VELQUIN_PREFS or the user's data "
          "folder)\n";
 }
@@ -105,6 +107,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.record)) return std::nullopt;
     } else if (a == "--replay") {
       if (!value(o.replay)) return std::nullopt;
+    } else if (a == "--audio-wav") {
+      if (!value(o.audioWav)) return std::nullopt;
     } else if (a == "--log") {
       if (!value(o.log.emplace())) return std::nullopt;
     } else {

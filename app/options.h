@@ -21,6 +21,7 @@ struct Options {
   bool lose = false;
   std::optional<unsigned long long> seed;
   std::string record, replay;
+  std::string audioWav;            // the sound mix, written as a WAV file (silent otherwise)
   std::optional<std::string> log;  // console log categories (comma-separated); none: all
 };
 

@@ -7,6 +7,7 @@
 
 #include "backends/backend.h"
 #include "backends/input_bridge.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -92,6 +93,9 @@ struct Session {
     const bool last = run.frames >= 0 && frame + 1 >= run.frames;
     if (!input->hidden()) world->step(dt);
     developerKeys();
+    // Sound stops with the game: while the page is hidden, paused or frozen for a screenshot.
+    eng::Audio::get().setSuspended(input->hidden());
+    eng::Audio::get().update(dt);
     if (last && !run.screenshot.empty()) {
       world->service<eng::ScreenCapture>().capture(run.screenshot);
     }

@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/haptics/vibrator_btn_ui.h"
+#include "game/sound/sound_btn_ui.h"
 #include "game/ui/completed_panel.h"
 #include "game/ui/failed_panel.h"
 #include "game/ui/global_panel.h"
@@ -135,6 +136,13 @@ Object* mainPanel(World& w, Object* canvas) {
   auto* v = vib->add<Velquin::Haptics::VibratorBtnUI>();
   v->vibratorOnSprite = sp.vibratorOn;
   v->vibratorOffSprite = sp.vibratorOff;
+  // The sound switch beside it, in the same look and size.
+  Object* snd = element(w, p, "SoundBtn", {{0.f, 1.f}, {200.f, -40.f}, {130.f, 130.f}, {0.f, 1.f}});
+  image(snd, sp.soundOn, Color{1, 1, 1, 1}, true);
+  snd->add<eng::Button>();
+  auto* sb = snd->add<Velquin::Sound::SoundBtnUI>();
+  sb->soundOnSprite = sp.soundOn;
+  sb->soundOffSprite = sp.soundOff;
   p->add<Velquin::UI::MainPanel>();
   return p;
 }

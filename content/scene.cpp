@@ -6,6 +6,7 @@
 #include "content/interface.h"
 #include "content/level_builder.h"
 #include "content/parts.h"
+#include "content/sounds.h"
 #include "content/track_items.h"
 #include "engine/core/log.h"
 #include "engine/fx/hit_feedback.h"
@@ -32,6 +33,7 @@
 #include "game/run/level_manager.h"
 #include "game/run/play_state_manager.h"
 #include "game/run/start_up.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/ui_manager.h"
 #include "game/world/environment_manager.h"
 #include "game/world/object_pool.h"
@@ -153,6 +155,8 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   const GameDesc& g = scene.game;
   // The saved motion setting (1 = reduce); the browser's own preference may have set it already.
   if (eng::Prefs::get().getInt("ReduceMotion", 0) == 1) eng::screen::setReducedMotion(true);
+  loadSounds();  // a broken sound bank leaves the game silent, never unplayable
+  Velquin::Sound::SoundBoard::Apply();
 
   // ---- levels ----------------------------------------------------------------------------------
   std::vector<Object*> levels;

@@ -182,6 +182,34 @@ eng::SpriteRef vibrator(bool on) {
   return p.done(on ? "VibratorOn" : "VibratorOff");
 }
 
+// The sound switch, in the haptics switch's look: a speaker with waves, or crossed out.
+eng::SpriteRef speaker(bool on) {
+  Painter p(128, 128);
+  const Color face = on ? Color{0.20f, 0.75f, 0.45f, 1} : Color{0.45f, 0.47f, 0.52f, 1};
+  const Color white{1, 1, 1, 1};
+  p.circle(64, 64, 62, Color{0, 0, 0, 0.3f});
+  p.circle(64, 62, 58, face);
+  p.roundRect(30, 50, 48, 74, 3, white);
+  p.fill(white, [](float x, float y) {
+    // The cone: a trapezoid from the box (x 46) out to x 70, 24 to 100 high.
+    const float t = std::clamp((x - 46.f) / 24.f, 0.f, 1.f);
+    const float half = 12.f + 26.f * t;
+    const float dx = std::max(46.f - x, x - 70.f);
+    return std::max(dx, std::abs(y - 62.f) - half);
+  });
+  if (on) {
+    for (float r : {14.f, 26.f}) {
+      p.fill(white, [r](float x, float y) {
+        const float d = std::abs(std::hypot(x - 70.f, y - 62.f) - r) - 2.8f;
+        return std::max(d, 0.75f * std::abs(y - 62.f) - (x - 70.f));
+      });
+    }
+  } else {
+    p.line(30, 30, 98, 98, 9, Color{0.95f, 0.25f, 0.25f, 1});
+  }
+  return p.done(on ? "SoundOn" : "SoundOff");
+}
+
 eng::SpriteRef coin() {
   Painter p(96, 96);
   p.circle(48, 50, 44, Color{0.6f, 0.38f, 0.05f, 1});
@@ -231,6 +259,8 @@ const Sprites& sprites() {
     }
     out.vibratorOn = vibrator(true);
     out.vibratorOff = vibrator(false);
+    out.soundOn = speaker(true);
+    out.soundOff = speaker(false);
     out.coin = coin();
     out.hpBack = rounded("HpBack", 256, 36, 14, Color{0.05f, 0.05f, 0.08f, 0.8f});
     out.hpPlayer = bar("HpPlayer", Color{0.5f, 1.f, 0.45f, 1}, Color{0.15f, 0.75f, 0.2f, 1});

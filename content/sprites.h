@@ -1,7 +1,7 @@
 // The interface's pictures, drawn in code into RGBA8 pixel sprites: bar fills, the choice tips
-// (a banner with the way's name and one to three marks for the era band), the haptics switch
-// (on / off), the coin, the tap hint and the button faces. Text inside pictures is drawn from the
-// built-in font atlas. Each sprite is made once per process and shared.
+// (a banner with the way's name and one to three marks for the era band), the haptics and sound
+// switches (on / off), the coin, the tap hint and the button faces. Text inside pictures is drawn
+// from the built-in font atlas. Each sprite is made once per process and shared.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@ struct Sprites {
   eng::SpriteRef barBack, futureBar, ancientBar;
   std::array<eng::SpriteRef, 3> chooseFuture, chooseAncient;
   eng::SpriteRef vibratorOn, vibratorOff;
+  eng::SpriteRef soundOn, soundOff;
   eng::SpriteRef coin;
   eng::SpriteRef hpBack, hpPlayer, hpBoss;
   eng::SpriteRef tapRing;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
-  libglfw3-dev libegl-dev libgles-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  libglfw3-dev libegl-dev libgles-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libopenal-dev
   libglm-dev nlohmann-json3-dev libfmt-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core

@@ -1,6 +1,7 @@
 #include "game/haptics/vibrator_btn_ui.h"
 
 #include "game/haptics/pulsewright.h"
+#include "game/sound/sound_board.h"
 
 namespace Velquin::Haptics {
 
@@ -29,6 +30,7 @@ void VibratorBtnUI::onFirstFrame() {
 void VibratorBtnUI::OnClick() {
   Pulsewright::Switch();
   Pulsewright::Trigger(eng::HapticKind::Selection);
+  Sound::SoundBoard::Play(Sound::Cue::Click);
 }
 
 void VibratorBtnUI::UpdateInfo(bool isVibratorEnable) {

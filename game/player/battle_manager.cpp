@@ -12,6 +12,7 @@
 #include "game/player/player_behaviour.h"
 #include "game/run/game_manager.h"
 #include "game/run/play_state_manager.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/ui_manager.h"
 #include "game/world/scene_manager.h"
 
@@ -65,10 +66,12 @@ void BlowFeedback(eng::Object& struck, float shake) {
 
 void BattleManager::GetDamager(const std::string& name) {
   if (name == "player") {
+    Sound::SoundBoard::Play(Sound::Cue::BossBlow);
     player->GetHurt(emeny->ATK);
     playerPercent = player->HP / 100.f;
     BlowFeedback(player->object(), 0.04f);
   } else {
+    Sound::SoundBoard::Play(Sound::Cue::RunnerBlow);
     emeny->GetHurt(player->ATK, [this] { OnEmenyDie(); });
     emenyPercent = emeny->HP / 100.f;
     BlowFeedback(emeny->object(), 0.07f);
@@ -78,6 +81,7 @@ void BattleManager::GetDamager(const std::string& name) {
 void BattleManager::EmenyAttack() { emeny->Attack(); }
 
 void BattleManager::OnEmenyDie() {
+  Sound::SoundBoard::Play(Sound::Cue::BossFall);
   PlayStateManager::Instance()->Switch(PlayState::AfterBattle);
   SceneManager* scene = SceneManager::Instance();
   // Progress points per coin (3 with the defaults). A coin total outside 1..TotalProgress would

@@ -22,6 +22,7 @@
 #include "game/player/slide_controller.h"
 #include "game/run/game_manager.h"
 #include "game/run/play_state_manager.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/ui_manager.h"
 #include "game/world/object_behaviour.h"
 
@@ -137,6 +138,9 @@ void PlayerBehaviour::Bianshen() {
   if (s == lastLevel) return;
   PlayerManager::Instance()->SwitchPlayer(s);
   PlayLevelFX(lastLevel < s ? PlusColor : SubColor);
+  Sound::SoundBoard::Play(
+      std::abs(s) > std::abs(lastLevel) ? Sound::Cue::StageUp : Sound::Cue::StageDown,
+      Sound::SoundBoard::StagePitch(s));
   Walk(true);
   lastLevel = s;
 }

@@ -10,6 +10,7 @@
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/run/play_state_manager.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/ui_manager.h"
 #include "game/world/environment_manager.h"
 #include "game/world/object_pool.h"
@@ -40,6 +41,7 @@ Velquin::Behaviour::PlayerBehaviour* GameManager::runner() const { return player
 
 void GameManager::GameStart() {
   if (PlayStateManager::Instance()->curState() != PlayState::Wait) return;
+  Sound::SoundBoard::Play(Sound::Cue::Start);
   UIManager* ui = UIManager::Instance();
   ui->Notify(UIState::Main, {});
   PlayStateManager::Instance()->Switch(PlayState::Walk);
@@ -63,6 +65,7 @@ void GameManager::TriggerItem(ItemType type, int point, eng::Object* go, bool de
   }
 
   if (type == ItemType::Trap) {
+    Sound::SoundBoard::Play(Sound::Cue::Trap);
     splineController->setSpeed(0.f);
     player->Fail(true);
     failCause_ = FailCause::Trap;
@@ -73,6 +76,7 @@ void GameManager::TriggerItem(ItemType type, int point, eng::Object* go, bool de
   if (type != ItemType::Future && type != ItemType::Ancient) return;
 
   const ChooseWay itemWay = type == ItemType::Future ? ChooseWay::Future : ChooseWay::Ancient;
+  const bool choice = chooseWay_ == ChooseWay::None;
   if (chooseWay_ != ChooseWay::None) {
     player->PlayItemFX(chooseWay_ == itemWay ? 1 : 0);
     HapticVibrator(eng::HapticKind::LightImpact);
@@ -88,6 +92,15 @@ void GameManager::TriggerItem(ItemType type, int point, eng::Object* go, bool de
     Progress = std::min(Progress + point, Data::Config::TotalProgress);
   } else {
     Progress = std::max(Progress - point, -Data::Config::TotalProgress);
+  }
+
+  if (choice) {
+    Sound::SoundBoard::Play(Sound::Cue::Gate);
+  } else if (itemWay == chooseWay_) {
+    const int towards = chooseWay_ == ChooseWay::Future ? Progress : -Progress;
+    Sound::SoundBoard::Play(Sound::Cue::SignRight, Sound::SoundBoard::ProgressPitch(towards));
+  } else {
+    Sound::SoundBoard::Play(Sound::Cue::SignWrong);
   }
 
   UIManager::Instance()->UpdateUIData(UIState::Running);

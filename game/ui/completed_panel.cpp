@@ -2,6 +2,7 @@
 
 #include "engine/platform/prefs.h"
 #include "game/run/level_manager.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/panel_lookup.h"
 #include "game/ui/ui_manager.h"
 
@@ -21,6 +22,7 @@ void CompletedPanel::ClaimAction() {
   // The panel stays visible until the frame after the claim switched away; a second click in
   // that frame would complete the level again and skip the next one.
   if (Manager::UIManager::Instance()->curState != Enum::UIState::Completed) return;
+  Sound::SoundBoard::Play(Sound::Cue::Claim);
   {
     // The new balance and the next level reach the store in one write: a kill at any moment
     // leaves both old or both new.

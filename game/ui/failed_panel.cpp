@@ -1,6 +1,7 @@
 #include "game/ui/failed_panel.h"
 
 #include "game/run/game_manager.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/panel_lookup.h"
 #include "game/ui/ui_manager.h"
 
@@ -29,6 +30,7 @@ void FailedPanel::RetryAction() {
   if (Manager::UIManager::Instance()->curState != Enum::UIState::Failed) return;
   Manager::GameManager::Instance()->Restart();
   Switch(Enum::UIState::Main, 0.f);
+  Sound::SoundBoard::Play(Sound::Cue::Click);
 }
 
 }  // namespace Velquin::UI

@@ -13,6 +13,7 @@
 #include "game/foundation/save_extend.h"
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/panel_lookup.h"
 #include "game/ui/ui_manager.h"
 #include "game/world/object_pool.h"
@@ -117,9 +118,11 @@ eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
     co_await eng::nextFrame();
     ++i;
   }
+  int landing = 0;  // the coins tick up a scale as they reach the wallet, one by one
   for (const eng::Ref<eng::Object>& ref : coinList) {
     if (eng::Object* coin = ref.get()) {
-      eng::tween::moveTo(coin, image->position(), 1.f).onComplete([this, ref] {
+      eng::tween::moveTo(coin, image->position(), 1.f).onComplete([this, ref, k = landing++] {
+        Sound::SoundBoard::Play(Sound::Cue::Coin, Sound::SoundBoard::CoinPitch(k));
         if (eng::Object* landed = ref.get())
           Manager::ObjectPool::Instance()->DestoryGameObject(landed);
         Landed();

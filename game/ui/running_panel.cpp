@@ -14,6 +14,7 @@
 #include "game/run/game_manager.h"
 #include "game/run/level_manager.h"
 #include "game/run/play_state_manager.h"
+#include "game/sound/sound_board.h"
 #include "game/ui/panel_lookup.h"
 #include "game/ui/ui_manager.h"
 
@@ -250,8 +251,10 @@ void RunningPanel::CompletedORFailed(const Velquin::Callback& callback) {
   const PlayState state = CurState();
   if (state == PlayState::Fail) {
     Switch(UIState::Failed, 0.f);
+    Sound::SoundBoard::Play(Sound::Cue::Fail);
   } else if (state == PlayState::Win) {
     Switch(UIState::Completed, 0.f);
+    Sound::SoundBoard::Play(Sound::Cue::Win);
   }
   EmenyHP->setFillAmount(1.f);
   PlayerHP->setFillAmount(1.f);

@@ -4,6 +4,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "game/foundation/config.h"
+#include "game/sound/sound_board.h"
 
 namespace Velquin::Manager {
 namespace {
@@ -83,9 +84,13 @@ void EnvironmentManager::onFirstFrame() {
   ReadBackSky();
   ReadBackWater();
   settings().skybox = UsedSkybox;
+  Sound::SoundBoard::Music(Data::Config::DefaultWay);
 }
 
 void EnvironmentManager::SetEnvironment(float progress) {
+  // The music bed follows the era the look blends towards (progress 0 keeps both where they are).
+  if (progress != 0.f)
+    Sound::SoundBoard::Music(progress > 0.f ? Enum::ChooseWay::Future : Enum::ChooseWay::Ancient);
   if (progress > 0.f) {
     towards_ = 1;
     startRoutine(SkyboxColorLerp(&need(FutureSkyboxMat, "FutureSkyboxMat"), towards_));

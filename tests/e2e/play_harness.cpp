@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/audio/audio.h"
 #include "engine/core/random.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/prefs.h"
@@ -13,6 +14,7 @@
 #include "game/run/game_manager.h"
 #include "game/run/level_manager.h"
 #include "game/run/play_state_manager.h"
+#include "game/sound/sound_board.h"
 
 namespace e2e {
 namespace {
@@ -37,6 +39,8 @@ PlayHarness::PlayHarness(PlayConfig config) : cfg_(std::move(config)) {
   eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
   if (cfg_.startLevel != 1) eng::Prefs::get().setInt("VLQLevel", cfg_.startLevel);
   eng::analytics::reset();
+  Velquin::Sound::SoundBoard::ResetForNewLaunch();
+  eng::Audio::get().setDevice(nullptr);  // the recording device, emptied
   const uint64_t seed = cfg_.replay ? cfg_.replay->seed : cfg_.seed;
   eng::random::seed(seed);
   Velquin::Data::Config::DefaultWay = cfg_.defaultWay;
@@ -88,6 +92,7 @@ PlayResult PlayHarness::run() {
       }
     }
     w.step(1.f / 60.f);
+    eng::Audio::get().update(1.f / 60.f);
     if (cfg_.afterFrame) cfg_.afterFrame(w);
 
     const PlayState now = M::PlayStateManager::Instance()->curState();

@@ -1,8 +1,9 @@
 // A whole game in one world for end-to-end tests: fresh in-memory preferences, a seeded random
 // source, the default way fixed, the screen at 540x960, the scene built from the shipped content,
-// and a fixed step of 1/60 s. Runs the automatic player (or a recording) until a number of claims
-// and records what a test checks: every log line, each run's state switches, the progress and
-// coins at the end of each battle, and the preference values.
+// and a fixed step of 1/60 s; sound goes to the audio service's emptied recording device. Runs the
+// automatic player (or a recording) until a number of claims and records what a test checks:
+// every log line, each run's state switches, the progress and coins at the end of each battle,
+// and the preference values.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,42 @@
+#include "content/sounds.h"
+
+#include <chrono>
+#include <functional>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/platform/resources.h"
+
+namespace content {
+
+bool loadSounds(const std::string& file, double* millis) {
+  static size_t loadedHash = 0;
+  if (millis) *millis = 0.0;
+  eng::Audio& audio = eng::Audio::get();
+  const auto text = eng::resources::readText(file);
+  if (!text) {
+    eng::log::error(file + ": cannot be read; the game runs without sound");
+    audio.mixer().clear();
+    loadedHash = 0;
+    return false;
+  }
+  const size_t hash = std::hash<std::string>{}(*text);
+  if (hash == loadedHash && audio.mixer().soundCount() > 0) return true;
+  std::string error;
+  const auto bank = eng::audio::parseSoundBank(*text, error);
+  audio.mixer().clear();
+  loadedHash = 0;
+  if (!bank) {
+    eng::log::error(file + ": " + error + "; the game runs without sound");
+    return false;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const auto& recipe : bank->sounds) audio.add(eng::audio::synthesise(recipe, bank->rate));
+  if (millis)
+    *millis =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  loadedHash = hash;
+  return true;
+}
+
+}  // namespace content

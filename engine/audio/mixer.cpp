@@ -1,0 +1,202 @@
+#include "engine/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng::audio {
+namespace {
+constexpr float kMasterRamp = 0.005f;  // seconds from silent to full (and back)
+constexpr float kCutFall = 0.003f;     // time constant of a cut voice's fade
+constexpr float kRelease = 0.12f;      // time constant of the limiter's recovery
+}  // namespace
+
+Mixer::Mixer(int outputRate) : rate_(0) { setOutputRate(outputRate); }
+
+void Mixer::setOutputRate(int rate) {
+  rate = std::clamp(rate, 8000, 192000);
+  const double k = rate_ > 0 ? double(rate_) / double(rate) : 1.0;
+  for (Voice& v : voices_) v.step *= k;
+  for (Voice& v : musicVoices_) {
+    v.step *= k;
+    v.ramp *= float(k);
+  }
+  rate_ = rate;
+  const float fs = float(rate);
+  masterStep_ = 1.f / (kMasterRamp * fs);
+  release_ = std::exp(-1.f / (kRelease * fs));
+  tailFall_ = std::exp(-1.f / (kCutFall * fs));
+}
+
+SoundId Mixer::add(SoundData sound) {
+  sounds_.push_back(std::move(sound));
+  return SoundId(sounds_.size() - 1);
+}
+
+SoundId Mixer::find(std::string_view name) const {
+  for (size_t i = 0; i < sounds_.size(); ++i)
+    if (sounds_[i].name == name) return SoundId(i);
+  return kNoSound;
+}
+
+const SoundData* Mixer::sound(SoundId id) const {
+  return id >= 0 && size_t(id) < sounds_.size() ? &sounds_[size_t(id)] : nullptr;
+}
+
+void Mixer::clear() {
+  for (Voice& v : voices_) cut(v);
+  for (Voice& v : musicVoices_) cut(v);
+  musicId_ = kNoSound;
+  sounds_.clear();
+}
+
+void Mixer::start(Voice& v, SoundId id, float gain, float pitch) {
+  const SoundData& s = sounds_[size_t(id)];
+  v.id = id;
+  v.pos = 0.0;
+  v.step = double(std::clamp(pitch, 0.25f, 4.f)) * double(s.rate) / double(rate_);
+  v.gain = gain;
+  v.target = gain;
+  v.ramp = 0.f;
+  v.order = ++order_;
+  v.last = 0.f;
+}
+
+void Mixer::cut(Voice& v) {
+  if (v.id == kNoSound) return;
+  tail_ += v.last;
+  v.id = kNoSound;
+  v.last = 0.f;
+}
+
+int Mixer::play(SoundId id, float volume, float pitch) {
+  const SoundData* s = sound(id);
+  if (!s || s->samples.empty()) return -1;
+  const float gain = std::clamp(volume, 0.f, 1.f) * s->volume;
+  int same = 0, oldestSame = -1, free = -1, oldest = 0;
+  for (int i = 0; i < kVoices; ++i) {
+    const Voice& v = voices_[size_t(i)];
+    if (v.id == kNoSound) {
+      if (free < 0) free = i;
+      continue;
+    }
+    if (v.order < voices_[size_t(oldest)].order || voices_[size_t(oldest)].id == kNoSound)
+      oldest = i;
+    if (v.id == id) {
+      ++same;
+      if (oldestSame < 0 || v.order < voices_[size_t(oldestSame)].order) oldestSame = i;
+    }
+  }
+  int chosen = free;
+  if (same >= std::max(1, s->voiceLimit)) {
+    chosen = oldestSame;
+  } else if (chosen < 0) {
+    chosen = oldest;
+  }
+  Voice& v = voices_[size_t(chosen)];
+  if (v.id != kNoSound) {
+    ++steals_;
+    cut(v);
+  }
+  start(v, id, gain, pitch);
+  return chosen;
+}
+
+void Mixer::setMusic(SoundId id, float fade) {
+  if (id == musicId_) return;
+  if (id != kNoSound && !sound(id)) return;
+  musicId_ = id;
+  const float samples = std::max(1.f, fade * float(rate_));
+  Voice& old = musicVoices_[size_t(musicCurrent_)];
+  if (old.id != kNoSound) {
+    old.target = 0.f;
+    old.ramp = -std::max(old.gain, 1e-6f) / samples;
+  }
+  if (id == kNoSound) return;
+  musicCurrent_ ^= 1;
+  Voice& next = musicVoices_[size_t(musicCurrent_)];
+  cut(next);
+  start(next, id, 0.f, 1.f);
+  next.target = 1.f;
+  next.ramp = 1.f / samples;
+}
+
+void Mixer::stopEffects() {
+  for (Voice& v : voices_) cut(v);
+}
+
+bool Mixer::render(Voice& v, float* out, int frames, float bus) {
+  const SoundData& s = sounds_[size_t(v.id)];
+  const float* d = s.samples.data();
+  const size_t n = s.samples.size();
+  const double len = double(n);
+  for (int i = 0; i < frames; ++i) {
+    if (v.ramp != 0.f) {
+      v.gain += v.ramp;
+      if ((v.ramp > 0.f && v.gain >= v.target) || (v.ramp < 0.f && v.gain <= v.target)) {
+        v.gain = v.target;
+        v.ramp = 0.f;
+        if (v.target <= 0.f) {
+          v.id = kNoSound;
+          v.last = 0.f;
+          return false;
+        }
+      }
+    }
+    const size_t k = size_t(v.pos);
+    const float f = float(v.pos - double(k));
+    const float a = d[k];
+    const float b = k + 1 < n ? d[k + 1] : (s.loop ? d[0] : 0.f);
+    const float x = (a + (b - a) * f) * v.gain * bus;
+    out[i] += x;
+    v.last = x;
+    v.pos += v.step;
+    if (v.pos >= len) {
+      if (!s.loop) {
+        v.id = kNoSound;
+        v.last = 0.f;
+        return false;
+      }
+      v.pos -= len;
+    }
+  }
+  return true;
+}
+
+void Mixer::mix(float* out, int frames) {
+  if (frames <= 0) return;
+  std::fill(out, out + frames, 0.f);
+  for (Voice& v : voices_)
+    if (v.id != kNoSound) render(v, out, frames, 1.f);
+  for (Voice& v : musicVoices_)
+    if (v.id != kNoSound) render(v, out, frames, musicVolume_);
+  for (int i = 0; i < frames; ++i) {
+    if (master_ != masterTarget_) {
+      master_ = masterTarget_ > master_ ? std::min(masterTarget_, master_ + masterStep_)
+                                        : std::max(masterTarget_, master_ - masterStep_);
+    }
+    const float x = (out[i] + tail_) * master_;
+    tail_ *= tailFall_;
+    const float a = std::abs(x);
+    envelope_ = std::max(a, envelope_ * release_);
+    const float y = envelope_ > kCeiling ? x * (kCeiling / envelope_) : x;
+    out[i] = y;
+    outPeak_ = std::max(outPeak_, std::abs(y));
+  }
+  if (std::abs(tail_) < 1e-7f) tail_ = 0.f;
+}
+
+int Mixer::activeVoices() const {
+  int n = 0;
+  for (const Voice& v : voices_) n += v.id != kNoSound;
+  return n;
+}
+
+int Mixer::playingCount(SoundId id) const {
+  int n = 0;
+  for (const Voice& v : voices_) n += v.id == id && id != kNoSound;
+  return n;
+}
+
+float Mixer::limiterGain() const { return envelope_ > kCeiling ? kCeiling / envelope_ : 1.f; }
+
+}  // namespace eng::audio

@@ -1,0 +1,53 @@
+// The shipped sound bank: every cue the game plays and both music beds are there, each sound
+// heard (not silent), below full scale and loud enough; a damaged bank leaves the game silent
+// with an error line naming the field, and the scene still stands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "content/scene.h"
+#include "content/sounds.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/platform/resources.h"
+#include "game/sound/sound_board.h"
+
+namespace {
+
+TEST(SoundBank, EveryCueAndBothBedsAreMadeAudibleAndBelowFullScale) {
+  content::useContentFolder(content::kSoundFile);
+  ASSERT_TRUE(content::loadSounds());
+  eng::Audio& audio = eng::Audio::get();
+  std::vector<std::string> names = {"bed_future", "bed_ancient"};
+  for (int c = 0; c < int(Velquin::Sound::Cue::Count); ++c)
+    names.push_back(Velquin::Sound::CueSound(Velquin::Sound::Cue(c)));
+  for (const auto& name : names) {
+    const eng::audio::SoundData* s = audio.mixer().sound(audio.find(name));
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_LT(eng::audio::peakOf(*s), 0.96f) << name;
+    EXPECT_GT(eng::audio::rmsOf(*s), 0.02f) << name;
+  }
+  EXPECT_TRUE(audio.mixer().sound(audio.find("bed_future"))->loop);
+}
+
+TEST(SoundBank, ADamagedBankIsReportedAndLeavesTheGameSilent) {
+  const auto dir = std::filesystem::temp_directory_path() / "velquin-sound-bank-test";
+  std::filesystem::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "sounds.json")
+      << R"({"sounds": {"coin": {"layers": [{"wave": "kazoo"}]}}})";
+  const std::string root = eng::resources::root();
+  eng::resources::setRoot(dir.string());
+  eng::LogCapture log;
+  EXPECT_FALSE(content::loadSounds());
+  eng::resources::setRoot(root);
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_NE(log.lines().back().text.find("data/sounds.json: sound \"coin\" layer 1: wave"),
+            std::string::npos)
+      << log.lines().back().text;
+  EXPECT_EQ(eng::Audio::get().mixer().soundCount(), 0);
+  EXPECT_FALSE(eng::Audio::get().play("coin"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
