@@ -53,7 +53,7 @@ bool openSound(const app::Options& o, bool speakers) {
 }
 
 // Finishes the WAV file of --audio-wav; false when it could not be written whole.
-bool closeSound(const app::Options& o) {
+[[maybe_unused]] bool closeSound(const app::Options& o) {
   if (o.audioWav.empty()) return true;
   if (!eng::Audio::get().recorder().closeWav()) {
     std::fprintf(stderr, "velquin: --audio-wav: %s could not be written whole\n",

@@ -3,10 +3,13 @@
 // dry (a long frame) is started again.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "backends/audio_device.h"
@@ -19,10 +22,38 @@ constexpr int kBuffers = 8;
 constexpr int kQueued = 4;  // buffers kept queued
 constexpr int kFrames = Audio::kBlock;
 
+// Sends stderr to /dev/null for its lifetime.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 class OpenAlAudio final : public AudioDevice {
  public:
   bool open() {
-    device_ = alcOpenDevice(nullptr);
+    {
+      // Looking for a device, the sound libraries print their own complaints to stderr when
+      // there is none; the game says it once, in its own words.
+      QuietStderr quiet;
+      device_ = alcOpenDevice(nullptr);
+    }
     if (!device_) return false;
     context_ = alcCreateContext(device_, nullptr);
     if (!context_ || !alcMakeContextCurrent(context_)) return false;
