@@ -5,6 +5,7 @@
 #include <exception>
 #include <string_view>
 
+#include "engine/audio/audio.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/button.h"
@@ -125,6 +126,8 @@ std::string stateJson(eng::World* world, const StateExtras& extras) {
   appendf(out, "\"progress\":%d,\"coinsWon\":%d,", gm->Progress, coinsWon);
   const auto* runner = gm->runner();
   appendf(out, "\"runnerX\":%.4f,", runner ? double(runner->object().localPosition().x) : 0.0);
+  // The sound switch as the audio service hears it (false: muted).
+  appendf(out, "\"sound\":%s,", eng::Audio::get().muted() ? "false" : "true");
 
   out += "\"buttons\":{";
   struct Named {
@@ -134,7 +137,8 @@ std::string stateJson(eng::World* world, const StateExtras& extras) {
   };
   static constexpr Named kButtons[] = {{"start", UIState::Main, "Mask"},
                                        {"claim", UIState::Completed, "ClaimBtn"},
-                                       {"retry", UIState::Failed, "RetryBtn"}};
+                                       {"retry", UIState::Failed, "RetryBtn"},
+                                       {"sound", UIState::Main, "SoundBtn"}};
   auto* ui = world->findService<eng::UIService>();
   bool first = true;
   for (const Named& b : kButtons) {

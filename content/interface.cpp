@@ -137,7 +137,9 @@ Object* mainPanel(World& w, Object* canvas) {
   v->vibratorOnSprite = sp.vibratorOn;
   v->vibratorOffSprite = sp.vibratorOff;
   // The sound switch beside it, in the same look and size.
-  Object* snd = element(w, p, "SoundBtn", {{0.f, 1.f}, {200.f, -40.f}, {130.f, 130.f}, {0.f, 1.f}});
+  Object* snd = element(
+      w, p, "SoundBtn",
+      {{0.f, 1.f}, {36.f + kTouchTarget + 30.f, -36.f}, {kTouchTarget, kTouchTarget}, {0.f, 1.f}});
   image(snd, sp.soundOn, Color{1, 1, 1, 1}, true);
   snd->add<eng::Button>();
   auto* sb = snd->add<Velquin::Sound::SoundBtnUI>();

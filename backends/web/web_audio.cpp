@@ -25,6 +25,7 @@ EM_JS(int, vq_audio_open, (), {
   });
   document.addEventListener('visibilitychange', a.apply);
   window.velquinAudio = a;
+  a.apply();  // a browser that lets sound start at once still waits for the first tap
   return a.ctx.sampleRate | 0;
 });
 EM_JS(int, vq_audio_wanted, (), {

@@ -20,6 +20,7 @@ inline void DeclarePrefKeys(eng::Prefs& prefs = eng::Prefs::get()) {
       {"VLQLevel", 1, 1, kMaxLevel},
       {"VLQCoin", 0, 0, kMaxCoin},
       {"VibratorEnable", 1, 0, 1},
+      {"SoundEnable", 1, 0, 1},
   });
 }
 

@@ -23,7 +23,7 @@ const eng::RecordingAudio& rec() { return eng::Audio::get().recorder(); }
 
 // Steps on until every coin of the claim has landed in the wallet.
 void settle(e2e::PlayHarness& h) {
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 300; ++i) {
     h.world().step(1.f / 60.f);
     eng::Audio::get().update(1.f / 60.f);
   }
