@@ -1,7 +1,8 @@
 // Typed face of the preference store. Keys the game persists: "VLQLevel" (int, absent = 1),
 // "VLQCoin" (int, absent = 0), "VibratorEnable" and "SoundEnable" (int 1/0, absent = 1). Every
-// Save is written to the store at once; reads of absent keys give the type code's default and never fail. The keys'
-// types and ranges, which the store holds stored values to, are in game/foundation/pref_keys.h.
+// Save is written to the store at once; reads of absent keys give the type code's default and
+// never fail. The keys' types and ranges, which the store holds stored values to, are in
+// game/foundation/pref_keys.h.
 #pragma once
 
 #include <stdexcept>
