@@ -60,7 +60,16 @@ bool openSound(const app::Options& o, bool speakers) {
                  o.audioWav.c_str());
     return false;
   }
-  std::printf("velquin: sound written to %s\n", o.audioWav.c_str());
+  // Beside it, what started when: "<game seconds> <sound> volume <v> pitch <p>" per line.
+  const std::string cues = o.audioWav + ".cues";
+  if (std::FILE* f = std::fopen(cues.c_str(), "w")) {
+    for (const auto& p : eng::Audio::get().recorder().plays())
+      std::fprintf(f, "%.3f %s volume %.2f pitch %.3f\n", p.time, p.sound.c_str(),
+                   double(p.volume), double(p.pitch));
+    std::fclose(f);
+  }
+  std::printf("velquin: sound written to %s (what played when: %s)\n", o.audioWav.c_str(),
+              cues.c_str());
   return true;
 }
 

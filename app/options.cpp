@@ -38,7 +38,8 @@ std::string usage() {
          "  --replay FILE   plays a recording back headless, to the same log and saved values\n"
          "  --log LIST      console lines of these categories only: game, engine, render,\n"
          "                  platform or all, comma-separated (errors always show)\n"
-         "  --audio-wav FILE  the game's sound mix as a WAV file (in place of the speakers)\n"
+         "  --audio-wav FILE  the game's sound mix as a WAV file (in place of the speakers), and\n"
+         "                  FILE.cues listing what played when\n"
          "  --prefs FILE    the preference file (default $VELQUIN_PREFS or the user's data "
          "folder)\n";
 }

@@ -160,10 +160,10 @@ bool Audio::running() const {
 
 bool Audio::live() const { return !muted_ && running(); }
 
-bool Audio::play(audio::SoundId id, float volume, float pitch) {
+bool Audio::play(audio::SoundId id, float volume, float pitch, float delay) {
   const audio::SoundData* s = mixer_.sound(id);
   if (!s || !live()) return false;
-  if (mixer_.play(id, volume, pitch) < 0) return false;
+  if (mixer_.play(id, volume, pitch, delay) < 0) return false;
   device().started(s->name, volume, pitch);
   return true;
 }

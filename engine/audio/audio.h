@@ -102,10 +102,11 @@ class Audio {
   // Forgets every sound, the music and the mute and suspend states.
   void reset();
 
-  // Starts a sound; false when it did not start (unknown, muted, suspended, time standing still).
-  bool play(audio::SoundId id, float volume = 1.f, float pitch = 1.f);
-  bool play(std::string_view name, float volume = 1.f, float pitch = 1.f) {
-    return play(find(name), volume, pitch);
+  // Starts a sound, after `delay` seconds; false when it did not start (unknown, muted,
+  // suspended, time standing still).
+  bool play(audio::SoundId id, float volume = 1.f, float pitch = 1.f, float delay = 0.f);
+  bool play(std::string_view name, float volume = 1.f, float pitch = 1.f, float delay = 0.f) {
+    return play(find(name), volume, pitch, delay);
   }
   // Crossfades the music bed to `id` in `fade` seconds (kNoSound: fades it out).
   void setMusic(audio::SoundId id, float fade = 1.5f) { mixer_.setMusic(id, fade); }

@@ -59,6 +59,7 @@ void Mixer::start(Voice& v, SoundId id, float gain, float pitch) {
   v.ramp = 0.f;
   v.order = ++order_;
   v.last = 0.f;
+  v.wait = 0;
 }
 
 void Mixer::cut(Voice& v) {
@@ -68,7 +69,7 @@ void Mixer::cut(Voice& v) {
   v.last = 0.f;
 }
 
-int Mixer::play(SoundId id, float volume, float pitch) {
+int Mixer::play(SoundId id, float volume, float pitch, float delay) {
   const SoundData* s = sound(id);
   if (!s || s->samples.empty()) return -1;
   const float gain = std::clamp(volume, 0.f, 1.f) * s->volume;
@@ -98,6 +99,7 @@ int Mixer::play(SoundId id, float volume, float pitch) {
     cut(v);
   }
   start(v, id, gain, pitch);
+  v.wait = int(std::clamp(delay, 0.f, 2.f) * float(rate_));
   return chosen;
 }
 
@@ -129,7 +131,12 @@ bool Mixer::render(Voice& v, float* out, int frames, float bus) {
   const float* d = s.samples.data();
   const size_t n = s.samples.size();
   const double len = double(n);
-  for (int i = 0; i < frames; ++i) {
+  int i = 0;
+  if (v.wait > 0) {
+    i = std::min(v.wait, frames);
+    v.wait -= i;
+  }
+  for (; i < frames; ++i) {
     if (v.ramp != 0.f) {
       v.gain += v.ramp;
       if ((v.ramp > 0.f && v.gain >= v.target) || (v.ramp < 0.f && v.gain <= v.target)) {

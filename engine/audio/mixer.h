@@ -37,8 +37,8 @@ class Mixer {
   void clear();
 
   // Starts `id` at `volume` (0..1, times the sound's own) and `pitch` (a rate factor, clamped to
-  // 0.25..4); returns the voice, or -1 for an unknown sound.
-  int play(SoundId id, float volume = 1.f, float pitch = 1.f);
+  // 0.25..4), `delay` seconds from now (at most 2); returns the voice, or -1 for an unknown sound.
+  int play(SoundId id, float volume = 1.f, float pitch = 1.f, float delay = 0.f);
   // Fades the music over to `id` (kNoSound: to silence) in `fade` seconds; the same music again
   // changes nothing.
   void setMusic(SoundId id, float fade);
@@ -67,6 +67,7 @@ class Mixer {
     float gain = 0.f, target = 0.f, ramp = 0.f;  // music fades: gain moves by `ramp` per sample
     uint64_t order = 0;
     float last = 0.f;  // latest output value (for a smooth cut)
+    int wait = 0;      // samples of silence before the sound starts
   };
   void start(Voice& v, SoundId id, float gain, float pitch);
   void cut(Voice& v);

@@ -11,7 +11,8 @@
 namespace Velquin::Sound {
 namespace {
 const std::string kSoundEnable = "SoundEnable";
-constexpr float kMusicFade = 1.5f;  // seconds of crossfade between the era beds
+constexpr float kMusicFade = 1.5f;   // seconds of crossfade between the era beds
+constexpr float kFailDelay = 0.45f;  // seconds between the run's end and its tune
 
 constexpr std::array<const char*, size_t(Cue::Count)> kSounds = {
     "start",     "click",    "gate",       "sign_right",  "sign_wrong",
@@ -27,7 +28,7 @@ const char* CueSound(Cue cue) {
 
 void SoundBoard::Play(Cue cue, float pitch, float volume) {
   if (!SoundEnable()) return;
-  eng::Audio::get().play(CueSound(cue), volume, pitch);
+  eng::Audio::get().play(CueSound(cue), volume, pitch, cue == Cue::Fail ? kFailDelay : 0.f);
 }
 
 void SoundBoard::Music(Enum::ChooseWay era) {
@@ -41,11 +42,9 @@ float SoundBoard::ProgressPitch(int progress) {
   return std::exp2(float(std::clamp(progress, 0, 150)) / 150.f);
 }
 
-float SoundBoard::CoinPitch(int index) {
-  static constexpr std::array<int, 15> kScale = {0,  2,  4,  5,  7,  9,  11, 12,
-                                                 14, 16, 17, 19, 21, 23, 24};
-  const size_t i = size_t(std::clamp(index, 0, int(kScale.size()) - 1));
-  return std::exp2(float(kScale[i]) / 12.f);
+float SoundBoard::CoinPitch(int index, int count) {
+  if (count <= 1) return 1.f;
+  return std::exp2(1.5f * float(std::clamp(index, 0, count - 1)) / float(count - 1));
 }
 
 float SoundBoard::StagePitch(int stage) {

@@ -41,15 +41,17 @@ class SoundBoard : public eng::Behaviour {
 
   SoundBoard() = delete;
 
-  // Plays the cue's sound when the switch is on (the audio service refuses while paused).
+  // Plays the cue's sound when the switch is on (the audio service refuses while paused); the
+  // failed run's tune waits a moment, so it follows the trap's crash instead of drowning it.
   static void Play(Cue cue, float pitch = 1.f, float volume = 1.f);
   // The music bed of `era` (Future: synth, Ancient: drums), crossfading from the one playing.
   static void Music(Enum::ChooseWay era);
 
   // Pitch of a sign of the chosen way at `progress` points that way (one octave over the range).
   static float ProgressPitch(int progress);
-  // Pitch of the `index`-th coin of a claim (0 first): up a major scale, two octaves at most.
-  static float CoinPitch(int index);
+  // Pitch of the `index`-th of `count` coins of a claim (0 first): from the coin's own pitch
+  // evenly up to an octave and a half at the last one.
+  static float CoinPitch(int index, int count);
   // Pitch of an avatar stage change to stage `stage` (-3..3).
   static float StagePitch(int stage);
 

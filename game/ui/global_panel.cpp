@@ -118,16 +118,20 @@ eng::Routine GlobalPanel::CreateCoin(int count, Velquin::Callback callback) {
     co_await eng::nextFrame();
     ++i;
   }
-  int landing = 0;  // the coins tick up a scale as they reach the wallet, one by one
+  // The coins tick higher and higher as they reach the wallet, one by one.
+  const int landingCount = int(coinList.size());
+  int landing = 0;
   for (const eng::Ref<eng::Object>& ref : coinList) {
     if (eng::Object* coin = ref.get()) {
-      eng::tween::moveTo(coin, image->position(), 1.f).onComplete([this, ref, k = landing++] {
-        Sound::SoundBoard::Play(Sound::Cue::Coin, Sound::SoundBoard::CoinPitch(k));
-        if (eng::Object* landed = ref.get())
-          Manager::ObjectPool::Instance()->DestoryGameObject(landed);
-        Landed();
-        Bounce();
-      });
+      eng::tween::moveTo(coin, image->position(), 1.f)
+          .onComplete([this, ref, k = landing++, landingCount] {
+            Sound::SoundBoard::Play(Sound::Cue::Coin,
+                                    Sound::SoundBoard::CoinPitch(k, landingCount));
+            if (eng::Object* landed = ref.get())
+              Manager::ObjectPool::Instance()->DestoryGameObject(landed);
+            Landed();
+            Bounce();
+          });
     }
     co_await eng::waitSeconds(0.0025f);
   }

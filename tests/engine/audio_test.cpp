@@ -124,6 +124,13 @@ TEST(AudioMixer, PitchChangesTheRateAndTheLengthOfAVoice) {
   m.play(s, 1.f, 0.5f);  // half as fast: still going after 0.35 s
   mixFor(m, 0.35f);
   EXPECT_EQ(m.activeVoices(), 1);
+  mixFor(m, 0.1f);
+  // A delayed start is silent until its time comes.
+  m.play(s, 1.f, 1.f, 0.1f);
+  auto out = mixFor(m, 0.09f);
+  EXPECT_EQ(peakOf(out), 0.f);
+  out = mixFor(m, 0.05f);
+  EXPECT_GT(peakOf(out), 0.3f);
 }
 
 TEST(AudioMixer, MusicCrossfadesAndLoops) {

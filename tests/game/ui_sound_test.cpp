@@ -95,12 +95,16 @@ TEST(SoundPitches, RiseWithProgressAndCoinsAndStayInRange) {
   EXPECT_FLOAT_EQ(SoundBoard::ProgressPitch(150), 2.f);
   EXPECT_FLOAT_EQ(SoundBoard::ProgressPitch(999), 2.f);
   EXPECT_LT(SoundBoard::ProgressPitch(50), SoundBoard::ProgressPitch(51));
-  float last = 0.f;
-  for (int i = 0; i < 15; ++i) {
-    EXPECT_GT(SoundBoard::CoinPitch(i), last) << i;
-    last = SoundBoard::CoinPitch(i);
+  for (int count : {2, 15, 200}) {
+    float last = 0.f;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_GT(SoundBoard::CoinPitch(i, count), last) << i << " of " << count;
+      last = SoundBoard::CoinPitch(i, count);
+    }
+    EXPECT_FLOAT_EQ(SoundBoard::CoinPitch(0, count), 1.f);
+    EXPECT_NEAR(last, 2.828f, 0.01f);  // an octave and a half at the last coin
   }
-  EXPECT_FLOAT_EQ(SoundBoard::CoinPitch(200), 4.f);  // two octaves at most
+  EXPECT_FLOAT_EQ(SoundBoard::CoinPitch(0, 1), 1.f);
   EXPECT_FLOAT_EQ(SoundBoard::StagePitch(-2), SoundBoard::StagePitch(2));
   EXPECT_GT(SoundBoard::StagePitch(3), SoundBoard::StagePitch(1));
 }
