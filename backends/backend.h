@@ -86,6 +86,13 @@ class Backend {
   virtual void run(const std::function<bool()>& frame);
 };
 
+// Keeps the GL driver's libraries (Mesa's "*_dri.so", "libgallium*") loaded until the process
+// ends; called once a context exists. Unloading the driver when the last display closes drops
+// the blocks it keeps in its own static pointers, and LeakSanitizer then reports them from a
+// library that is no longer mapped, which no suppression can name (scripts/lsan-gl-driver.supp).
+// Loaded, the driver's blocks stay reachable, and anything it does leak is named by its library.
+void keepGlDriverLoaded();
+
 std::unique_ptr<Backend> makeHeadlessBackend();
 std::unique_ptr<Backend> makeDesktopBackend();
 std::unique_ptr<Backend> makeWebBackend();

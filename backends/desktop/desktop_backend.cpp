@@ -61,6 +61,7 @@ class DesktopBackend final : public Backend {
       return false;
     }
     glfwMakeContextCurrent(window_);
+    keepGlDriverLoaded();
     glfwSwapInterval(config.vsync ? 1 : 0);
     glfwSetWindowUserPointer(window_, this);
     glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {

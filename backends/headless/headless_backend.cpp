@@ -64,6 +64,7 @@ class HeadlessBackend final : public Backend {
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
       return fail("eglMakeCurrent(surfaceless) failed");
     }
+    keepGlDriverLoaded();
     return true;
   }
 
