@@ -8,6 +8,7 @@ PACKAGES=(
   libglfw3-dev libegl-dev libgles-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libopenal-dev
   libglm-dev nlohmann-json3-dev libfmt-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   fonts-dejavu-core
   xvfb xauth
   emscripten nodejs

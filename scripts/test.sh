@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test: the native build with all unit, render
-# and end-to-end tests in parallel, a sanitizer pass (address + undefined) over the engine and game
-# tests, and the browser tests of the web build.
+# and end-to-end tests in parallel, a sanitizer pass (address + undefined) over the engine, game,
+# content and render tests and two rendered levels, a short run of every fuzz target, and the
+# browser tests of the web build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -18,9 +19,29 @@ VELQUIN_BUILD_DIR=build-asan bash scripts/build.sh -DVELQUIN_SANITIZE=ON -DVELQU
   -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Every engine, game and content test in its own process, as in the native pass.
+# The GL driver's own blocks are suppressed by its library, nothing else (the file says why).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-gl-driver.supp"
+# Every engine, game, content and render test in its own process, as in the native pass.
 ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 900 \
-  -L '^(engine|game|content)$'
+  -L '^(engine|game|content|render)$'
+# Whole rendered levels headless (both ways, a lost run among them), screenshots at phone size.
+sanitized_levels=$(mktemp -d)
+pids=()
+for run in "1 --seed 3 --way future" "2 --seed 8 --way ancient --lose"; do
+  set -- $run
+  build-asan/app/velquin --headless --autoplay --levels 1 --size 360x640 \
+    --screenshots "$sanitized_levels/shots$1" --prefs "$sanitized_levels/prefs$1.json" "${@:2}" \
+    >"$sanitized_levels/run$1.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || { cat "$sanitized_levels/run$((i + 1)).log"; exit 1; }
+done
+rm -rf "$sanitized_levels"
+unset LSAN_OPTIONS
+
+echo "== fuzz targets (30 s each, all at once)"
+bash scripts/fuzz.sh 30
 
 
 if [ -x tests/web/run.sh ] && [ "${VELQUIN_SKIP_WEB:-0}" != "1" ]; then
