@@ -1,5 +1,7 @@
 #include "engine/anim/animator_controller.h"
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -185,7 +187,11 @@ const json& member(const json& o, const char* key, const std::string& path) {
 
 float number(const json& v, const std::string& path) {
   if (!v.is_number()) fault(path, "is not a number");
-  return v.get<float>();
+  // A value beyond a float would become infinity and poison every pose blended with it.
+  const double d = v.get<double>();
+  if (!(std::abs(d) <= double(std::numeric_limits<float>::max())))
+    fault(path, "is too large for a 32-bit number");
+  return static_cast<float>(d);
 }
 
 std::string text(const json& v, const std::string& path) {

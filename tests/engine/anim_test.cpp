@@ -321,6 +321,12 @@ TEST(AnimatorControllerJson, FaultsNameTheFileAndThePath) {
       {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a",
           "when": [{"trigger": "x"}]}]})",
        "no parameter 'x'"},
+      // Found by the fuzz target: a key beyond a float made the pose infinite.
+      {R"({"clips": {"c": {"tracks": [{"path": "W", "property": "rotation",
+          "keys": [[0, [31111111111111111111111111111111111111111111111111111111110, 0, 0]]]}]}},
+          "states": [{"name": "a", "clip": "c"}]})",
+       "door.json: clips.c.tracks[0].keys[0][1][0]: is too large for a 32-bit number"},
+      {R"({"states": [{"name": "a", "speed": 1e39}]})", "door.json: states[0].speed: is too large"},
   };
   for (const Case& c : cases) {
     std::string error;
