@@ -82,7 +82,11 @@ struct Session {
   bool step() {
     backend->pollEvents(*input);
     if (!followContext()) return false;
-    if (!renderer.ready()) return true;  // no context: the game waits where it was
+    if (!renderer.ready()) {  // no context: the game waits where it was, and so does its sound
+      eng::Audio::get().setSuspended(true);
+      eng::Audio::get().update(0.f);
+      return true;
+    }
     const int w = backend->width(), h = backend->height();
     eng::screen::setSize(w, h);
     const double now = backend->seconds();
