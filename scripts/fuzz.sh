@@ -3,13 +3,13 @@
 # $VELQUIN_FUZZ_BUILD_DIR) and runs them all at once, each for SECONDS (default 30), seeded from
 # the shipped files. A crash, a hang or a leak fails the run and leaves its input under
 # build-fuzz/findings/<target>/ (turn it into a regular test: docs/fuzzing.md).
-#   bash scripts/fuzz.sh [SECONDS] [TARGET...]     targets: prefs level game recording anim
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]     targets: prefs level game recording anim sound
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-30}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(prefs level game recording anim)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(prefs level game recording anim sound)
 BUILD_DIR="${VELQUIN_FUZZ_BUILD_DIR:-build-fuzz}"
 JOBS="${VELQUIN_JOBS:-$(nproc)}"
 
@@ -25,7 +25,7 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target "${TARGETS[@]/#/fuzz_}"
 seeds() {
   case "$1" in
     level) echo content/levels ;;
-    game) echo content/data ;;
+    game | sound) echo content/data ;;
     *) echo "fuzz/corpus/$1" ;;
   esac
 }

@@ -11,6 +11,11 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kTailFade = 0.004f;  // seconds of fade at the end of every hit (no click)
 constexpr float kMaxLength = 12.f;   // seconds per sound
+constexpr size_t kMaxSounds = 64;
+// Seconds of layer hits per sound, summed over every hit: bounds the start-up work of any bank.
+constexpr float kMaxWork = 60.f;
+constexpr float kMaxBankWork = 240.f;    // and over the whole bank
+constexpr float kMaxBankLength = 120.f;  // seconds of samples kept for the whole bank
 
 // ---- oscillators ------------------------------------------------------------------------------
 
@@ -324,6 +329,7 @@ std::optional<SoundBank> parseSoundBank(std::string_view text, std::string& erro
     top.fail("sounds", "must name at least one sound");
     return std::nullopt;
   }
+  float bankWork = 0.f, bankLength = 0.f;
   for (auto it = sounds->begin(); it != sounds->end(); ++it) {
     SoundRecipe rec;
     rec.name = it.key();
@@ -356,11 +362,39 @@ std::optional<SoundBank> parseSoundBank(std::string_view text, std::string& erro
       r.fail("layers", "must list one to 32 layers");
       return std::nullopt;
     }
+    float work = 0.f;
     for (size_t i = 0; i < layers->size(); ++i) {
       r.where = "sound \"" + rec.name + "\" layer " + std::to_string(i + 1);
       Layer layer;
       if (!readLayer(r, (*layers)[i], layer)) return std::nullopt;
+      size_t hits = layer.pattern.empty() ? 1 : 0;
+      for (char c : layer.pattern) hits += c == 'X' || c == 'x';
+      work += float(hits) * std::min(layer.length, kMaxLength);
       rec.layers.push_back(std::move(layer));
+    }
+    if (work > kMaxWork) {
+      r.where = "sound \"" + rec.name + "\"";
+      r.fail("layers", "hold more than " + Reader::trim(kMaxWork) +
+                           " seconds of hits in all; that is too much to make at start-up");
+      return std::nullopt;
+    }
+    float length = rec.length;
+    if (length <= 0.f)
+      for (const Layer& l : rec.layers) length = std::max(length, endOf(l));
+    bankLength += std::min(length, kMaxLength);
+    bankWork += work;
+    if (bankLength > kMaxBankLength) {
+      top.fail("sounds", "last more than " + Reader::trim(kMaxBankLength) + " seconds in all");
+      return std::nullopt;
+    }
+    if (bankWork > kMaxBankWork) {
+      top.fail("sounds", "hold more than " + Reader::trim(kMaxBankWork) +
+                             " seconds of hits in all; that is too much to make at start-up");
+      return std::nullopt;
+    }
+    if (bank.sounds.size() >= kMaxSounds) {
+      top.fail("sounds", "may name at most " + std::to_string(kMaxSounds) + " sounds");
+      return std::nullopt;
     }
     bank.sounds.push_back(std::move(rec));
   }

@@ -86,6 +86,9 @@ TEST(AudioSynthesis, RefusedRecipesNameTheSoundAndTheField) {
       {R"({"sounds": {"a": {"layers": []}}})", "sound \"a\": layers"},
       {R"({"sounds": {"a": {"layers": [{"notes": ["C"]}]}}})", "notes"},
       {R"({"sounds": {}})", "sounds must name"},
+      // 32 layers of 256 hits of 12 s each would take minutes to make.
+      {R"({"sounds": {"a": {"layers": [{"length": 12, "pattern": "XXXXXXXXXX"}]}}})",
+       "too much to make"},
       {R"([1, 2])", "not a JSON object"},
       {R"({"sounds": {"a": )", "not a JSON object"},
   };
