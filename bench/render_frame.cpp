@@ -64,6 +64,10 @@ void BM_RunningScene(benchmark::State& state) {
   auto* r = gl().renderer.get();
   if (!r) return state.SkipWithError("no headless GL context");
   const int w = int(state.range(0)), h = int(state.range(1));
+  // Fourth argument: samples per pixel (anti-aliasing); without it, the renderer's own choice.
+  const int asked = state.range(3);
+  const int chosen = r->samples();
+  if (asked > 0) r->setSamples(asked);
   eng::screen::setSize(w, h);
   eng::World world;
   eng::DemoSceneDesc desc;
@@ -97,6 +101,8 @@ void BM_RunningScene(benchmark::State& state) {
   }
   const uint64_t allocs = bench::allocationCount() - allocsBefore;
   r->setOverlayVisible(false);
+  state.counters["samples"] = r->samples();
+  if (asked > 0) r->setSamples(chosen);
   state.counters["clear_ms"] = clear * 1e3;
   state.counters["scene_ms"] = sceneSeconds / double(frames) * 1e3;
   state.counters["ratio_vs_clear"] = (sceneSeconds / double(frames)) / clear;
@@ -124,16 +130,22 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ClearOnly)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
-// Third argument: the parts drawn (31 = everything; 0 = track and runner only, for comparison).
+// Third argument: the parts drawn (31 = everything; 0 = track and runner only, for comparison);
+// fourth: samples per pixel (0 = the renderer's choice: 1 on a software rasteriser, 4 on a GPU;
+// 1 and 4 show what anti-aliasing costs by itself).
 BENCHMARK(BM_RunningScene)
-    ->Args({1080, 1920, 31})
-    ->Args({540, 960, 31})
-    ->Args({1080, 1920, 0})
-    ->Args({1080, 1920, 1})
-    ->Args({1080, 1920, 2})
-    ->Args({1080, 1920, 4})
-    ->Args({1080, 1920, 8})
-    ->Args({1080, 1920, 16})
+    ->Args({1080, 1920, 31, 0})
+    ->Args({540, 960, 31, 0})
+    ->Args({1080, 1920, 31, 1})
+    ->Args({1080, 1920, 31, 4})
+    ->Args({540, 960, 31, 1})
+    ->Args({540, 960, 31, 4})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({1080, 1920, 1, 0})
+    ->Args({1080, 1920, 2, 0})
+    ->Args({1080, 1920, 4, 0})
+    ->Args({1080, 1920, 8, 0})
+    ->Args({1080, 1920, 16, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "engine/anim/rig.h"
 #include "engine/fx/hit_feedback.h"
 #include "engine/fx/particle_effect.h"
+#include "engine/render/blob_shadow.h"
 #include "game/player/animation_event.h"
 #include "game/player/emeny_behaviour.h"
 
@@ -211,7 +212,8 @@ eng::ParticleEffect* hitEffect(World& w, Object* boss, float height, const Color
 }
 
 void fighter(Object* boss, std::shared_ptr<const eng::AnimatorController> ctl,
-             std::vector<std::string> parts) {
+             std::vector<std::string> parts, float shadowRadius) {
+  boss->add<eng::BlobShadow>(shadowRadius, 0.5f);
   boss->setTag("Emeny");
   boss->add<eng::Animator>(std::move(ctl));
   boss->add<AnimationEvent>();
@@ -254,8 +256,8 @@ Object* buildDinosaur(World& w, Object* parent) {
     box(w, l, "Foot", {0.45f, 0.18f, 0.7f}, dark, {{0.f, -1.5f, 0.15f}});
   }
   hitEffect(w, rex, 2.4f, rgb(255, 240, 120));
-  fighter(rex, dinosaurController(),
-          {"Body", "Body/Head", "Body/Head/Jaw", "Tail", "LegL", "LegR"});
+  fighter(rex, dinosaurController(), {"Body", "Body/Head", "Body/Head/Jaw", "Tail", "LegL", "LegR"},
+          1.5f);
   return rex;
 }
 
@@ -280,7 +282,8 @@ Object* buildRobot(World& w, Object* parent) {
     box(w, l, "Boot", {0.55f, 0.5f, 0.75f}, steel, {{0.f, -0.95f, 0.08f}});
   }
   hitEffect(w, bot, 2.0f, rgb(120, 230, 255));
-  fighter(bot, robotController(), {"Body", "Body/Head", "Body/ArmL", "Body/ArmR", "LegL", "LegR"});
+  fighter(bot, robotController(), {"Body", "Body/Head", "Body/ArmL", "Body/ArmR", "LegL", "LegR"},
+          1.3f);
   return bot;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/platform/prefs.h"
 #include "engine/platform/resources.h"
 #include "engine/platform/screen.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -120,6 +121,7 @@ Object* buildRunner(World& w, Object* follow, const GameDesc& g) {
   slide->speed = g.slideSpeed;
   auto* pb = player->add<Velquin::Behaviour::PlayerBehaviour>();
   player->add<eng::HitFlash>();
+  player->add<eng::BlobShadow>(0.6f, 0.5f);
   pb->PlusColor = g.plusColor;
   pb->SubColor = g.subColor;
   pb->setItemFX(item);

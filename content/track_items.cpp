@@ -5,6 +5,7 @@
 #include "engine/anim/animator.h"
 #include "engine/fx/particle_effect.h"
 #include "engine/physics/collider.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/label3d.h"
 #include "game/world/object_behaviour.h"
 
@@ -112,6 +113,7 @@ Object* buildItemTemplate(World& w, ItemType type, int point) {
   signEffect(w, effect, "RightItemEffect", true, hashText(item->name()) ^ 1);
   signEffect(w, effect, "WrongItemEffect", false, hashText(item->name()) ^ 2);
 
+  item->add<eng::BlobShadow>(0.6f, 0.45f);
   auto* col = item->add<eng::Collider>();
   col->setBox({0.75f, 1.1f, 0.35f}, {0.f, 1.1f, 0.f});
   auto* ob = item->add<Velquin::Behaviour::ObjectBehaviour>();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/label3d.h"
 #include "engine/render/light.h"
@@ -45,6 +46,7 @@ void buildInterface(World& world) {
   fillImage->setFillAmount(0.6f);
   auto* year =
       element(world, "Year", bar, {0.5f, 0.5f}, {0.f, 70.f}, {400.f, 80.f})->add<Text>("AGE:2021");
+  year->plateColor = Color{0.02f, 0.03f, 0.07f, 0.93f};
   year->fontSize = 56.f;
   year->setOutlineWidth(0.25f);
   Object* coins = element(world, "CoinBg", canvas, {1.f, 1.f}, {-190.f, -80.f}, {300.f, 90.f});
@@ -105,6 +107,8 @@ DemoScene buildDemoScene(World& world, const DemoSceneDesc& desc) {
     Object* pole = world.create("Post", item);
     pole->setLocalPosition(Vec3(0.f, -1.f, 0.2f));
     pole->add<MeshRenderer>(post, trackMat);
+    world.create("Shadow", item)->setLocalPosition(Vec3(0.f, -2.f, 0.f));
+    item->find("Shadow")->add<BlobShadow>(0.9f, 0.4f);
     if (desc.labels) {
       Object* year = world.create("Year", item);
       year->setLocalPosition(Vec3(0.f, 0.f, -0.2f));
@@ -121,6 +125,7 @@ DemoScene buildDemoScene(World& world, const DemoSceneDesc& desc) {
   scene.runner = world.create("Runner");
   scene.runner->setTag("Player");
   scene.runner->setLocalPosition(Vec3(0.f, 0.f, 8.f));
+  scene.runner->add<BlobShadow>(0.6f, 0.5f);
   Object* torso = world.create("Body", scene.runner);
   torso->setLocalPosition(Vec3(0.f, 1.f, 0.f));
   torso->add<MeshRenderer>(meshes::cylinder(0.4f, 1.2f, 12), body);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 #include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/fx/particle_effect.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/font_atlas.h"
 #include "engine/render/gl_api.h"
@@ -65,6 +67,8 @@ struct SceneUniforms {
 };
 
 constexpr size_t kInstanceStride = sizeof(Instance);
+// Samples per pixel of the 3D scene on a GPU (phones' tiled GPUs resolve them almost for free).
+constexpr int kGpuSamples = 4;
 
 bool sphereVisible(const Vec4 planes[6], const Vec3& c, float r) {
   for (int i = 0; i < 6; ++i) {
@@ -91,6 +95,43 @@ void extractPlanes(const Mat4& m, Vec4 out[6]) {
 }
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+}  // namespace eng::render
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// clang-format off
+// The browser masks the renderer's name; the debug extension, where offered, tells the real one.
+EM_JS(int, vq_webgl_software, (), {
+  try {
+    var gl = GLctx;
+    var ext = gl.getExtension("WEBGL_debug_renderer_info");
+    var name = String(gl.getParameter(ext ? ext.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
+// clang-format on
+#endif
+
+namespace eng::render {
+namespace {
+
+// A rasteriser without a GPU behind it (Mesa's llvmpipe or softpipe, SwiftShader).
+bool softwareRasteriser() {
+#ifdef __EMSCRIPTEN__
+  return vq_webgl_software() != 0;
+#else
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!name) return false;
+  const std::string n(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
+    if (n.find(soft) != std::string::npos) return true;
+  return false;
+#endif
+}
 
 // Where an interface text goes: its style, origin and axes for QuadBatch::addText, and the glyph
 // block in the element's local canvas units.
@@ -192,6 +233,7 @@ struct Renderer::Impl {
   std::vector<DrawItem> opaque, transparent;
   std::vector<Instance> instances;
   std::vector<const Label3D*> labels;
+  std::vector<const BlobShadow*> shadows;
   struct LabelSlot {
     const Label3D* label = nullptr;
     Vec3 origin{0.f}, ax{0.f}, ay{0.f};
@@ -204,6 +246,7 @@ struct Renderer::Impl {
   std::vector<LabelOnScreen> onScreen;
   std::vector<Occluder> occluders;
   LabelRules labelRules;
+  int samples = 0;  // 0: chosen at init by the rasteriser
   std::vector<Object*> stack;
   std::vector<uint8_t> pixels;
 
@@ -215,6 +258,7 @@ struct Renderer::Impl {
 
   bool init(bool isEs) {
     es = isEs;
+    if (samples <= 0) samples = softwareRasteriser() ? 1 : kGpuSamples;
     bool ok = meshProgram.compile("mesh", shaders::kMeshVertex, shaders::kMeshFragment, es) &&
               waterProgram.compile("water", shaders::kWaterVertex, shaders::kMeshFragment, es) &&
               skyProgram.compile("sky", shaders::kSkyVertex, shaders::kSkyFragment, es) &&
@@ -246,6 +290,7 @@ struct Renderer::Impl {
     transparent.reserve(256);
     instances.reserve(1024);
     labels.reserve(256);
+    shadows.reserve(256);
     slots.reserve(256);
     onScreen.reserve(256);
     occluders.reserve(32);
@@ -324,6 +369,7 @@ struct Renderer::Impl {
     opaque.clear();
     transparent.clear();
     labels.clear();
+    shadows.clear();
     stack.clear();
     for (auto it = world.roots().rbegin(); it != world.roots().rend(); ++it) stack.push_back(*it);
     while (!stack.empty()) {
@@ -336,6 +382,8 @@ struct Renderer::Impl {
           addMesh(*mr, planes, camPos);
         } else if (auto* label = dynamic_cast<Label3D*>(comp)) {
           if (label->enabled && !label->text.empty()) labels.push_back(label);
+        } else if (auto* sh = dynamic_cast<BlobShadow*>(comp)) {
+          if (sh->enabled && sh->alpha > 0.f) shadows.push_back(sh);
         } else if (auto* l = dynamic_cast<Light*>(comp)) {
           if (!light && l->enabled) light = l;
         }
@@ -529,6 +577,26 @@ struct Renderer::Impl {
     ++stats.drawCalls;
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
+  }
+
+  // Soft dark discs flat on the ground under their objects, over the opaque scene.
+  void drawShadows(const Mat4& viewProj, const SceneUniforms& s, const Vec4 planes[6]) {
+    if (shadows.empty()) return;
+    quads.clear();
+    const GLuint blob = sprites.blob();
+    for (const BlobShadow* sh : shadows) {
+      const Object& o = sh->object();
+      const Vec3 scale = o.lossyScale();
+      const float r = sh->radius * std::max(std::abs(scale.x), std::abs(scale.z));
+      const Vec3 c = o.position() + Vec3(0.f, sh->lift, 0.f);
+      if (r <= 0.f || !sphereVisible(planes, c, r)) continue;
+      quads.addQuad(c - Vec3(r, 0.f, r), Vec3(2.f * r, 0.f, 0.f), Vec3(0.f, 0.f, 2.f * r),
+                    Vec2(0.f), Vec2(1.f), Color{0.f, 0.f, 0.f, sh->alpha}, blob);
+    }
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -2.f);  // over the ground it lies on, never through it
+    drawQuads(viewProj, s, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
   // ---- world labels --------------------------------------------------------------------------
@@ -834,6 +902,8 @@ void Renderer::contextLost() {
   fresh->es = impl_->es;
   fresh->overlay = impl_->overlay;
   fresh->frameMs = impl_->frameMs;
+  fresh->labelRules = impl_->labelRules;
+  fresh->samples = impl_->samples;
   impl_ = std::move(fresh);
 }
 
@@ -849,14 +919,14 @@ bool Renderer::ready() const { return impl_->ready; }
 
 void Renderer::render(World& world, int width, int height) {
   Impl& r = *impl_;
-  if (!r.ready || !r.target.ensure(width, height)) return;
+  if (!r.ready || !r.target.ensure(width, height, r.samples)) return;
   r.stats = FrameStats{};
   ++r.frame;
   if (r.frame % 600 == 0) {
     r.purgeMeshes();
     r.sprites.purge();
   }
-  r.target.bind();
+  r.target.bindScene();
 
   const RenderSettings* settings = world.findService<RenderSettings>();
   const Camera* camera = Camera::main();
@@ -899,12 +969,15 @@ void Renderer::render(World& world, int width, int height) {
     }
     r.drawMeshes(viewProj, s);
     r.drawSky(sky, viewProj, s.camPos);
+    r.drawShadows(viewProj, s, planes);
     r.drawTransparent(viewProj, s);
     r.gatherLabelOccluders(world);
     r.layoutLabels(viewProj, s.camPos, camObj, width, height);
     r.drawLabels(viewProj, s);
     r.drawParticles(world, viewProj, s, camObj);
   }
+  // The multisampled 3D scene (smooth edges) into the frame; the interface is drawn on top.
+  r.target.resolve();
   r.drawInterface(world, width, height);
   r.drawOverlay(width, height);
   glBindVertexArray(0);
@@ -918,7 +991,7 @@ void Renderer::render(World& world, int width, int height) {
 
 void Renderer::renderClearOnly(int width, int height, const Color& color) {
   Impl& r = *impl_;
-  if (!r.ready || !r.target.ensure(width, height)) return;
+  if (!r.ready || !r.target.ensure(width, height, r.samples)) return;
   r.stats = FrameStats{};
   r.target.bind();
   glDepthMask(GL_TRUE);
@@ -946,6 +1019,8 @@ int Renderer::height() const { return impl_->target.height(); }
 const FrameStats& Renderer::stats() const { return impl_->stats; }
 const std::vector<LabelOnScreen>& Renderer::labelsOnScreen() const { return impl_->onScreen; }
 LabelRules& Renderer::labelRules() { return impl_->labelRules; }
+void Renderer::setSamples(int samples) { impl_->samples = std::max(samples, 1); }
+int Renderer::samples() const { return impl_->target.samples(); }
 void Renderer::setOverlayVisible(bool visible) { impl_->overlay = visible; }
 bool Renderer::overlayVisible() const { return impl_->overlay; }
 void Renderer::setFrameTime(double milliseconds) { impl_->frameMs = milliseconds; }

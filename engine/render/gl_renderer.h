@@ -94,6 +94,12 @@ class Renderer {
   // Every world label gathered in the last frame (hidden ones with alpha 0).
   const std::vector<LabelOnScreen>& labelsOnScreen() const;
   LabelRules& labelRules();
+  // Anti-aliasing of the 3D scene: samples per pixel of a multisampled framebuffer, resolved
+  // before the interface is drawn (1 = none). Unless set, init() picks 4 on a GPU and 1 on a
+  // software rasteriser, where multisampling costs several whole frames (see docs/rendering.md).
+  // samples() is what the last frame used.
+  void setSamples(int samples);
+  int samples() const;
   // The frame-time overlay (top-left: frame time in ms and draw calls); the app toggles it with F.
   void setOverlayVisible(bool visible);
   bool overlayVisible() const;

@@ -28,6 +28,7 @@ SpriteTextures::~SpriteTextures() {
   for (auto& [id, e] : cache_) glDeleteTextures(1, &e.texture);
   if (dot_) glDeleteTextures(1, &dot_);
   if (disc_) glDeleteTextures(1, &disc_);
+  if (blob_) glDeleteTextures(1, &blob_);
 }
 
 GLuint SpriteTextures::upload(int w, int h, const uint8_t* rgba) {
@@ -112,6 +113,20 @@ GLuint SpriteTextures::disc() {
     }
   disc_ = upload(n, n, scratch_.data());
   return disc_;
+}
+
+GLuint SpriteTextures::blob() {
+  if (blob_) return blob_;
+  constexpr int n = 32;
+  scratch_.assign(n * n * 4, 255);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dx = (float(x) + 0.5f) / n * 2.f - 1.f, dy = (float(y) + 0.5f) / n * 2.f - 1.f;
+      const float k = std::clamp(1.f - (dx * dx + dy * dy), 0.f, 1.f);
+      scratch_[(size_t(y) * n + size_t(x)) * 4 + 3] = byte(k * k);
+    }
+  blob_ = upload(n, n, scratch_.data());
+  return blob_;
 }
 
 void SpriteTextures::purge() {

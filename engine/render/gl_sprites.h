@@ -27,6 +27,8 @@ class SpriteTextures {
   GLuint particleDot();
   // A white disc with a crisp, one-pixel soft rim (text plates' round ends).
   GLuint disc();
+  // A white blob whose alpha falls smoothly from the centre to 0 at the rim (ground shadows).
+  GLuint blob();
   // Drops textures of sprites nobody holds any more.
   void purge();
 
@@ -38,7 +40,7 @@ class SpriteTextures {
   static GLuint upload(int w, int h, const uint8_t* rgba);
   std::unordered_map<uint64_t, Entry> cache_;
   std::vector<uint8_t> scratch_;
-  GLuint dot_ = 0, disc_ = 0;
+  GLuint dot_ = 0, disc_ = 0, blob_ = 0;
 };
 
 }  // namespace eng::render

@@ -1,5 +1,6 @@
 #include "engine/render/gl_target.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/log.h"
@@ -12,12 +13,44 @@ void GlTarget::release() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (color_) glDeleteRenderbuffers(1, &color_);
   if (depth_) glDeleteRenderbuffers(1, &depth_);
-  fbo_ = color_ = depth_ = 0;
+  if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
+  if (msColor_) glDeleteRenderbuffers(1, &msColor_);
+  if (msDepth_) glDeleteRenderbuffers(1, &msDepth_);
+  fbo_ = color_ = depth_ = msFbo_ = msColor_ = msDepth_ = 0;
   width_ = height_ = 0;
+  samples_ = asked_ = 1;
 }
 
-bool GlTarget::ensure(int width, int height) {
-  if (fbo_ && width == width_ && height == height_) return true;
+void GlTarget::makeMultisampled(int samples) {
+  GLint most = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  samples_ = std::min(samples, int(most));
+  if (samples_ <= 1) return;
+  glGenFramebuffers(1, &msFbo_);
+  glGenRenderbuffers(1, &msColor_);
+  glGenRenderbuffers(1, &msDepth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, msColor_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width_, height_);
+  glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width_,
+                                   height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return;
+  // Drawing goes on with unsmoothed edges rather than not at all.
+  log::error(LogCategory::Render, "multisampled framebuffer (" + std::to_string(samples_) +
+                                      " samples) incomplete; edges stay unsmoothed");
+  glDeleteFramebuffers(1, &msFbo_);
+  glDeleteRenderbuffers(1, &msColor_);
+  glDeleteRenderbuffers(1, &msDepth_);
+  msFbo_ = msColor_ = msDepth_ = 0;
+  samples_ = 1;
+}
+
+bool GlTarget::ensure(int width, int height, int samples) {
+  samples = std::max(samples, 1);
+  if (fbo_ && width == width_ && height == height_ && samples == asked_) return true;
   release();
   glGenFramebuffers(1, &fbo_);
   glGenRenderbuffers(1, &color_);
@@ -39,7 +72,24 @@ bool GlTarget::ensure(int width, int height) {
   }
   width_ = width;
   height_ = height;
+  asked_ = samples;
+  if (samples > 1) makeMultisampled(samples);
   return true;
+}
+
+void GlTarget::bindScene() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
+  glViewport(0, 0, width_, height_);
+}
+
+void GlTarget::resolve() const {
+  if (msFbo_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
+  bind();
 }
 
 void GlTarget::bind() const {

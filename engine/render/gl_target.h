@@ -1,5 +1,7 @@
 // Our own offscreen framebuffer: RGBA8 colour + DEPTH24 depth. Every frame is drawn here, then
-// copied to the window, so screenshots and test images are the same on every backend.
+// copied to the window, so screenshots and test images are the same on every backend. With
+// samples > 1 a multisampled colour + depth pair stands beside it: the 3D scene is drawn there
+// (bindScene) and resolved into the plain framebuffer (resolve), which the interface is drawn on.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +18,16 @@ class GlTarget {
   GlTarget(const GlTarget&) = delete;
   GlTarget& operator=(const GlTarget&) = delete;
 
-  // (Re)creates the attachments when the size changed; false when the framebuffer is incomplete.
-  bool ensure(int width, int height);
+  // (Re)creates the attachments when the size or sample count changed; false when the plain
+  // framebuffer is incomplete. `samples` is clamped to what the context offers (1 = none); a
+  // multisampled pair the context refuses is logged and drawing goes on without it.
+  bool ensure(int width, int height, int samples = 1);
   void bind() const;
+  // The framebuffer the 3D scene is drawn into: the multisampled one when there is one.
+  void bindScene() const;
+  // Resolves the multisampled scene into the plain framebuffer and binds that.
+  void resolve() const;
+  int samples() const { return msFbo_ ? samples_ : 1; }
   int width() const { return width_; }
   int height() const { return height_; }
   GLuint framebuffer() const { return fbo_; }
@@ -29,8 +38,10 @@ class GlTarget {
 
  private:
   void release();
+  void makeMultisampled(int samples);
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;
-  int width_ = 0, height_ = 0;
+  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
+  int width_ = 0, height_ = 0, samples_ = 1, asked_ = 1;
 };
 
 }  // namespace eng::render

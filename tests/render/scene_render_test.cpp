@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/fx/particle_effect.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/label3d.h"
 #include "engine/render/mesh_renderer.h"
@@ -337,6 +338,58 @@ TEST_F(SceneRender, ChangedMeshIsUploadedAgainAndDrawnInItsNewShape) {
   const int after = countNear(0, 0, kWidth, kHeight, 1, 1, 1, 3);
   // Half the size, and the front face moves from 8 to 9 units away: (0.5 * 8 / 9)^2 of the area.
   EXPECT_NEAR(double(after) / before, 0.25 * 64.0 / 81.0, 0.02);
+}
+
+// Anti-aliasing: with four samples a slanted white edge over black has in-between shades along
+// it, with one it has none; either way the frame holds the same amount of white, give or take
+// the edge.
+TEST_F(SceneRender, MultisamplingSmoothsEdgesWithoutMovingThem) {
+  addCamera();
+  world.service<eng::RenderSettings>().fog = false;
+  eng::Object* box = addBox({0, 0, 10}, eng::Color{1, 1, 1, 1}, 4.f);
+  box->setEulerAngles({0.f, 0.f, 20.f});
+  const int chosen = renderer().samples();
+  const auto between = [&] {
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (at(x, y).r > 40 && at(x, y).r < 215) ++n;
+    return n;
+  };
+  renderer().setSamples(1);
+  renderFrame();
+  const int hard = between(), whiteHard = countNear(0, 0, kWidth, kHeight, 1, 1, 1, 127);
+  renderer().setSamples(4);
+  renderFrame();
+  const int soft = between(), whiteSoft = countNear(0, 0, kWidth, kHeight, 1, 1, 1, 127);
+  const int used = renderer().samples();
+  renderer().setSamples(chosen);
+  EXPECT_EQ(hard, 0);
+  EXPECT_EQ(used, 4);
+  EXPECT_GT(soft, 400) << "the box's four edges, a pixel or so wide";
+  EXPECT_NEAR(whiteSoft, whiteHard, 0.02 * whiteHard);
+}
+
+// A blob shadow darkens the ground right under its object, most at the centre, and nothing
+// beyond its radius.
+TEST_F(SceneRender, BlobShadowDarkensTheGroundUnderItsObjectOnly) {
+  eng::Camera* cam = addCamera({60.f, 0.f, 0.f});  // looking down at the ground
+  cam->object().setLocalPosition({0.f, 8.f, -4.f});
+  world.service<eng::RenderSettings>().fog = false;
+  eng::Object* ground = addBox({0, -1.f, 0}, eng::Color{0.8f, 0.8f, 0.8f, 1}, 2.f);
+  ground->setLocalScale({20.f, 1.f, 20.f});  // top face at y = 0
+  eng::Object* o = world.create("Runner");
+  o->setLocalPosition({0.f, 0.f, 0.f});
+  auto* shadow = o->add<eng::BlobShadow>(1.f, 0.5f);
+  const eng::Vec3 c = cam->worldToScreenPoint({0.f, 0.f, 0.f});
+  const eng::Vec3 out = cam->worldToScreenPoint({2.f, 0.f, 0.f});
+  renderFrame();
+  const Rgba centre = at(int(c.x), int(c.y)), beyond = at(int(out.x), int(out.y));
+  shadow->enabled = false;
+  renderFrame();
+  const Rgba bare = at(int(c.x), int(c.y));
+  EXPECT_NEAR(centre.r, bare.r * 0.5, 6) << centre << " over " << bare;
+  EXPECT_EQ(beyond.r, bare.r) << beyond;
 }
 
 }  // namespace
