@@ -218,7 +218,7 @@ Object* resultPanel(World& w, Object* canvas, bool won) {
        // The failed panel names the cause when it is shown.
        won ? "The boss is down. Take your coins!" : "", 50.f, Color{1, 1, 1, 1}, 0.25f);
   if (won) {
-    button(w, p, "ClaimBtn", {kCentre, {0.f, -420.f}, {520.f, 160.f}}, sp.claimButton, "CLAIM");
+    button(w, p, "ClaimBtn", {kCentre, {0.f, -450.f}, {520.f, 160.f}}, sp.claimButton, "CLAIM");
     p->add<Velquin::UI::CompletedPanel>();
   } else {
     button(w, p, "RetryBtn", {kCentre, {0.f, -420.f}, {520.f, 160.f}}, sp.retryButton, "RETRY");
@@ -238,7 +238,7 @@ Object* globalPanel(World& w, Object* canvas, Object* coinTemplate) {
            70.f, Color{1, 1, 1, 1}, 0.3f);
   value->hAlign = eng::TextHAlign::Right;
   element(w, p, "CreateCoinPoint", {kCentre, {0.f, 0.f}, {10.f, 10.f}});
-  plated(text(element(w, p, "Claim", {kCentre, {0.f, -190.f}, {700.f, 140.f}}), "x0", 120.f,
+  plated(text(element(w, p, "Claim", {kCentre, {0.f, -250.f}, {700.f, 140.f}}), "x0", 120.f,
               Color{1.f, 0.85f, 0.2f, 1}, 0.35f, Color{0.35f, 0.2f, 0.02f, 1}),
          0.15f);
   auto* gp = p->add<Velquin::UI::GlobalPanel>();

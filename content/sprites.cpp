@@ -150,7 +150,7 @@ eng::SpriteRef tip(const std::string& name, const std::string& word, const Color
   Painter p(420, 150);
   p.roundRect(4, 8, 416, 146, 40, Color{0, 0, 0, 0.35f});
   p.gradientRect(0, 0, 416, 138, 40, tone, shade(tone, 0.7f));
-  p.roundRect(10, 8, 406, 40, 16, Color{1, 1, 1, 0.25f});
+  p.roundRect(10, 6, 406, 22, 11, Color{1, 1, 1, 0.22f});  // a sheen above the word
   p.text(word, 208, 58, 62, Color{1, 1, 1, 1});
   const float spacing = 46.f, start = 208.f - spacing * float(marks - 1) * 0.5f;
   for (int i = 0; i < marks; ++i) {
@@ -250,7 +250,8 @@ const Sprites& sprites() {
     out.barBack = rounded("BarBack", 256, 40, 18, Color{0.05f, 0.07f, 0.12f, 0.75f});
     out.futureBar = bar("FutureBar", Color{0.45f, 0.9f, 1.f, 1}, Color{0.1f, 0.5f, 0.95f, 1});
     out.ancientBar = bar("AncientBar", Color{1.f, 0.8f, 0.4f, 1}, Color{0.9f, 0.45f, 0.1f, 1});
-    const Color future{0.15f, 0.55f, 0.95f, 1}, ancient{0.9f, 0.5f, 0.15f, 1};
+    // Deep enough that the tips' white word reads at 4.5:1 or better.
+    const Color future{0.08f, 0.36f, 0.75f, 1}, ancient{0.72f, 0.33f, 0.05f, 1};
     for (int i = 0; i < 3; ++i) {
       out.chooseFuture[size_t(i)] =
           tip("ChooseFuture" + std::to_string(i), "FUTURE", future, i + 1);
@@ -266,8 +267,8 @@ const Sprites& sprites() {
     out.hpPlayer = bar("HpPlayer", Color{0.5f, 1.f, 0.45f, 1}, Color{0.15f, 0.75f, 0.2f, 1});
     out.hpBoss = bar("HpBoss", Color{1.f, 0.45f, 0.4f, 1}, Color{0.85f, 0.1f, 0.1f, 1});
     out.tapRing = tapRing();
-    out.claimButton = button("ClaimButton", Color{0.2f, 0.78f, 0.35f, 1});
-    out.retryButton = button("RetryButton", Color{0.95f, 0.55f, 0.15f, 1});
+    out.claimButton = button("ClaimButton", Color{0.1f, 0.52f, 0.22f, 1});
+    out.retryButton = button("RetryButton", Color{0.8f, 0.36f, 0.05f, 1});
     out.panelBack = rounded("PanelBack", 450, 280, 34, Color{0.06f, 0.08f, 0.16f, 0.82f});
     // Cards of the title and end panels: near opaque, so nothing of the world reads through.
     out.cardBack = rounded("CardBack", 450, 280, 34, Color{0.06f, 0.08f, 0.16f, 0.97f});

@@ -217,7 +217,7 @@ TEST(Cli, AHeadlessLevelWritesScreenshotsThatShowTheGameAndItsRecordingReplays) 
   // Mid-run: the level label and the choice tip of the chosen way (amber or blue banner).
   EXPECT_GT(mid.count(200, 75, 340, 115, white), 150);
   auto tipTone = [](int r, int g, int b) {
-    return near(r, g, b, 230, 128, 38, 50) || near(r, g, b, 38, 140, 242, 50);
+    return near(r, g, b, 184, 84, 13, 50) || near(r, g, b, 20, 92, 191, 50);
   };
   EXPECT_GT(mid.count(170, 130, 370, 200, tipTone), 2000);
   // Battle: both fighters' bars (green and red) and the tap hint.
@@ -229,8 +229,9 @@ TEST(Cli, AHeadlessLevelWritesScreenshotsThatShowTheGameAndItsRecordingReplays) 
   EXPECT_GT(battle.count(130, 845, 410, 885, yellow), 300);
   // Completed: the title, the claim amount and the green claim button.
   EXPECT_GT(done.count(60, 320, 480, 370, yellow), 400);
-  EXPECT_GT(done.count(150, 655, 390, 720, green), 6000);
-  EXPECT_GT(done.count(210, 555, 330, 605, gold), 200);
+  auto buttonGreen = [](int r, int g, int b) { return g > 90 && g > r + 50 && g > b + 40; };
+  EXPECT_GT(done.count(150, 670, 390, 740, buttonGreen), 6000);
+  EXPECT_GT(done.count(210, 580, 330, 630, gold), 200);
 
   // A second process replays the recording from a fresh store: the same log, the same result.
   const Ran again = velquin("--headless --replay " + (d / "rec.txt").string() + " --prefs " +

@@ -45,7 +45,7 @@ PlayHarness::PlayHarness(PlayConfig config) : cfg_(std::move(config)) {
   eng::random::seed(seed);
   Velquin::Data::Config::DefaultWay = cfg_.defaultWay;
   Velquin::Data::Config::curYear = 2021;
-  eng::screen::setSize(540, 960);
+  eng::screen::setSize(cfg_.width, cfg_.height);
   capture_ = std::make_unique<eng::LogCapture>();
   world_ = std::make_unique<eng::World>();
   std::string error;
@@ -94,6 +94,7 @@ PlayResult PlayHarness::run() {
     w.step(1.f / 60.f);
     eng::Audio::get().update(1.f / 60.f);
     if (cfg_.afterFrame) cfg_.afterFrame(w);
+    if (cfg_.done && cfg_.done()) break;
 
     const PlayState now = M::PlayStateManager::Instance()->curState();
     if (now != last) {

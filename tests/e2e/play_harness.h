@@ -53,6 +53,9 @@ struct PlayConfig {
   int startLevel = 1;  // the "VLQLevel" the store holds at launch
   // Called after every frame (tests inspect the world there); may be empty.
   std::function<void(eng::World&)> afterFrame;
+  // Checked after every frame: true ends the play there (may be empty).
+  std::function<bool()> done;
+  int width = 540, height = 960;  // the screen, in pixels
 };
 
 class PlayHarness {
