@@ -10,6 +10,7 @@
 
 #include "app/game_session.h"
 #include "app/options.h"
+#include "app/playtest.h"
 #ifdef VELQUIN_HAVE_RENDER
 #include "app/render_app.h"
 #endif
@@ -64,8 +65,8 @@ bool openSound(const app::Options& o, bool speakers) {
   const std::string cues = o.audioWav + ".cues";
   if (std::FILE* f = std::fopen(cues.c_str(), "w")) {
     for (const auto& p : eng::Audio::get().recorder().plays())
-      std::fprintf(f, "%.3f %s volume %.2f pitch %.3f\n", p.time, p.sound.c_str(),
-                   double(p.volume), double(p.pitch));
+      std::fprintf(f, "%.3f %s volume %.2f pitch %.3f\n", p.time, p.sound.c_str(), double(p.volume),
+                   double(p.pitch));
     std::fclose(f);
   }
   std::printf("velquin: sound written to %s (what played when: %s)\n", o.audioWav.c_str(),
@@ -187,6 +188,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velquin: --log: %s\n%s", error.c_str(), app::usage().c_str());
     return 2;
   }
+#ifndef __EMSCRIPTEN__
+  // The playtest keeps its runs in memory: the player's own saved values are not opened.
+  if (options->playtest) {
+    app::PlaytestOptions po;
+    po.seeds = options->seeds;
+    po.jobs = options->jobs;
+    po.reportDir = options->reportDir;
+    return app::runPlaytest(po);
+  }
+#endif
   if (options->seed) eng::random::seed(*options->seed);
   Velquin::Data::DeclarePrefKeys();
   const std::string prefsPath = eng::resolvePrefsPath(options->prefs);

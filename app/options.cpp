@@ -27,6 +27,7 @@ std::string usage() {
          "               [--seed S] [--screenshots DIR] [--prefs FILE]\n"
          "               [--record FILE] [--replay FILE] [--log CATEGORIES]\n"
          "               [--audio-wav FILE]\n"
+         "       velquin --playtest [--seeds N] [--report DIR] [--jobs N]\n"
          "  (no flags)      a window where there is a display; otherwise one level headless with\n"
          "                  the automatic player, screenshots into ./screenshots\n"
          "  --autoplay      the automatic player plays --levels levels (default 1), taking the\n"
@@ -36,6 +37,12 @@ std::string usage() {
          "  --screenshots   title, mid-run, battle, failed (with --lose) and completed pictures\n"
          "  --record FILE   every input event as frame-stamped lines (the seed in the first)\n"
          "  --replay FILE   plays a recording back headless, to the same log and saved values\n"
+         "  --playtest      every level played --seeds times (default 50) by the human-like\n"
+         "                  automatic player, headless, on --jobs worker processes (default one\n"
+         "                  per core): win rate, coins, losses by trap and by wrong year, closest\n"
+         "                  pass to a trap, run time; --report DIR writes it as Markdown and CSV\n"
+         "                  with a map of each level (an empty or new folder, or an earlier "
+         "report)\n"
          "  --log LIST      console lines of these categories only: game, engine, render,\n"
          "                  platform or all, comma-separated (errors always show)\n"
          "  --audio-wav FILE  the game's sound mix as a WAV file (in place of the speakers), and\n"
@@ -110,12 +117,28 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.replay)) return std::nullopt;
     } else if (a == "--audio-wav") {
       if (!value(o.audioWav)) return std::nullopt;
+    } else if (a == "--playtest") {
+      o.playtest = true;
+    } else if (a == "--seeds" || a == "--jobs") {
+      if (!value(v)) return std::nullopt;
+      int n = 0;
+      if (!parseInt(v, n) || n < 1 || n > 100000) {
+        error = a + " takes a whole number from 1, got '" + v + "'";
+        return std::nullopt;
+      }
+      (a == "--seeds" ? o.seeds : o.jobs) = n;
+    } else if (a == "--report") {
+      if (!value(o.reportDir)) return std::nullopt;
     } else if (a == "--log") {
       if (!value(o.log.emplace())) return std::nullopt;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
+  }
+  if (o.playtest && (o.window || o.autoplay || !o.replay.empty() || !o.record.empty())) {
+    error = "--playtest plays by itself and takes none of --window, --autoplay, --record, --replay";
+    return std::nullopt;
   }
   if (o.headless && o.window) {
     error = "--headless and --window exclude each other";

@@ -23,6 +23,10 @@ struct Options {
   std::string record, replay;
   std::string audioWav;            // the sound mix, written as a WAV file (silent otherwise)
   std::optional<std::string> log;  // console log categories (comma-separated); none: all
+  bool playtest = false;
+  int seeds = 50;         // playtest runs per level
+  int jobs = 0;           // playtest worker processes (0: one per core)
+  std::string reportDir;  // playtest report folder
 };
 
 // Parses argv; on a bad flag sets `error` and returns nullopt.

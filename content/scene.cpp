@@ -181,6 +181,7 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
     }
     levels.push_back(tmpl);
     scene.levelNames.push_back(desc->name);
+    scene.levelFiles.push_back(file);
   }
   if (levels.empty()) {
     error = "no usable level: every level file listed in " + options.gameFile +

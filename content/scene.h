@@ -31,6 +31,7 @@ struct SceneOptions {
 struct Scene {
   GameDesc game;
   std::vector<std::string> levelNames;  // the usable templates, in play order
+  std::vector<std::string> levelFiles;  // their files, as listed in the game file
   std::vector<std::string> faults;      // every fault reported while loading
   eng::Object* follow = nullptr;        // "Follow": the track follower's object
   eng::Object* player = nullptr;        // the runner (tag "Player")

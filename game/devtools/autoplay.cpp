@@ -5,6 +5,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/spline/track_follower.h"
 #include "engine/spline/track_spline.h"
 #include "engine/ui/ui_rect.h"
@@ -26,11 +27,14 @@ using Velquin::Enum::PlayState;
 using Velquin::Enum::UIState;
 namespace M = Velquin::Manager;
 
-constexpr float kLookAhead = 14.f;  // world units of track the player looks at
+constexpr float kLookAhead = 14.f;  // world units of track the perfect player looks at
+constexpr float kFarthest = 40.f;   // the human-like player's eye ends at the fog
 constexpr float kRunnerRadius = 0.45f;
 constexpr float kMaxStep = 0.14f;   // world units per frame the player asks the steering for
 constexpr float kDragLimit = 90.f;  // pixels per frame of finger movement at most
 constexpr float kEdge = 40.f;       // the finger lifts and comes back before the screen edge
+
+float sq(float v) { return v * v; }
 
 uint64_t key(const eng::ObjectId& id) { return (uint64_t(id.index) << 32) | id.generation; }
 
@@ -38,9 +42,27 @@ uint64_t key(const eng::ObjectId& id) { return (uint64_t(id.index) << 32) | id.g
 
 AutoPlayer::AutoPlayer(AutoPlayOptions options)
     : opt_(options), rng_(options.seed ^ 0xA5A5F00Dull) {
+  // A person keeps clear of a trap by more than its own unsteadiness.
+  if (opt_.skill == Skill::HumanLike) margin_ = 0.3f + 2.f * opt_.human.aimSpread;
   known_.reserve(512);
   near_.reserve(64);
   items_.reserve(256);
+  decisions_.reserve(128);
+}
+
+float AutoPlayer::gaussian() {
+  // Sum of four uniforms: close enough to a normal spread, cheap and reproducible everywhere.
+  float s = 0.f;
+  for (int i = 0; i < 4; ++i) s += float(rng_() >> 40) * (1.f / float(1 << 24));
+  return (s - 2.f) * 1.7320508f;
+}
+
+bool AutoPlayer::onScreen(const eng::Vec3& world) const {
+  const eng::Camera* cam = eng::Camera::main();
+  if (!cam) return true;
+  const eng::Vec3 s = cam->worldToScreenPoint(world);
+  return s.z > cam->nearPlane && s.x >= 0.f && s.x <= float(cam->pixelWidth()) && s.y >= 0.f &&
+         s.y <= float(cam->pixelHeight());
 }
 
 void AutoPlayer::chooseWay() {
@@ -57,6 +79,8 @@ void AutoPlayer::chooseWay() {
   }
   const int level = M::LevelManager::HasInstance() ? M::LevelManager::Instance()->curLevel() : 0;
   losingRun_ = opt_.lose && lostLevel_ != level;
+  decisions_.clear();
+  aimError_ = 0.f;
 }
 
 void AutoPlayer::tap(eng::World& w, const eng::Vec2& at) {
@@ -193,16 +217,38 @@ const AutoPlayer::Known& AutoPlayer::locate(eng::Object& o) {
 float AutoPlayer::cost(float x, float xNow) const {
   float c = 0.02f * std::abs(x - xNow);
   const float lo = std::min(x, xNow), hi = std::max(x, xNow);
+  // The human-like player judges the way over, not only where it ends: the runner reaches x
+  // after its reaction and the sideways move (about 8 units a second at 3 forward), and passes
+  // the items before that on the way.
+  const bool path = opt_.skill == Skill::HumanLike;
+  const float still = 3.f * opt_.human.reaction, move = 3.f * std::abs(x - xNow) / 8.f;
+  auto along = [&](float d) {  // where the runner is when d units further on
+    if (!path) return x;
+    return xNow + (x - xNow) * std::clamp((d - still) / std::max(move, 1e-3f), 0.f, 1.f);
+  };
   for (const Candidate& n : near_) {
     const float reach = n.half + kRunnerRadius;
     if (n.good) {
-      if (std::abs(x - n.x) < reach - 0.15f) c -= 1.f / (0.5f + n.d);
+      if (std::abs(along(n.d) - n.x) < reach - 0.15f) c -= 1.f / (0.5f + n.d);
     } else {
-      const float band = reach + 0.3f;
-      if (std::abs(x - n.x) < band && n.d < 9.f) c += 100.f / (0.5f + n.d);
+      const float band = reach + margin_;
+      // An item is touched over a stretch of about 0.75 units each side of its middle.
+      const float gap =
+          path ? std::min({std::abs(along(n.d - 0.75f) - n.x), std::abs(along(n.d) - n.x),
+                           std::abs(along(n.d + 0.75f) - n.x)})
+               : std::abs(x - n.x);
+      // Inside the reach is a touch; the margin beyond it costs less the farther out (by the
+      // square, so where two traps leave only a narrow lane the cheapest place is its middle).
+      // A trap ends the run, a wrong sign only costs points: where a wrong sign stands in the
+      // only lane a pair of traps leaves, the player takes the sign.
+      const float weight = n.trap ? 5.f : 1.f;
+      if (gap < reach && n.d < 9.f)
+        c += weight * 100.f / (0.5f + n.d);
+      else if (gap < band && n.d < 9.f)
+        c += weight * (100.f / (0.5f + n.d)) * (0.5f + 0.5f * sq((band - gap) / margin_));
       // Crossing a close bad item's band on the way over is as bad as ending in it.
-      else if (n.d < 2.f && hi > n.x - band && lo < n.x + band)
-        c += 40.f / (0.5f + n.d);
+      else if (!path && n.d < 2.f && hi > n.x - band && lo < n.x + band)
+        c += weight * 40.f / (0.5f + n.d);
     }
   }
   return c;
@@ -222,6 +268,7 @@ void AutoPlayer::steer(eng::World& w) {
   const ChooseWay way = gm->chooseWay();
   const ItemType wantType = want_ == ChooseWay::Future ? ItemType::Future : ItemType::Ancient;
   const float sNow = follower->distance();
+  const bool human = opt_.skill == Skill::HumanLike;
   const float xNow = runner->localPosition().x;
 
   near_.clear();
@@ -232,7 +279,13 @@ void AutoPlayer::steer(eng::World& w) {
     if (!o.activeInHierarchy()) continue;
     const Known& k = locate(o);
     const float d = k.s - sNow;
-    if (d < -0.3f || d > kLookAhead) continue;
+    // Kept until the runner is clear of it: a trap's touch reaches about 0.75 past its middle.
+    if (d < -1.f) continue;
+    if (human) {
+      if (d > kFarthest || !onScreen(o.position() + eng::Vec3(0.f, 1.f, 0.f))) continue;
+    } else if (d > kLookAhead) {
+      continue;
+    }
     float half = 0.6f;
     if (auto* col = o.get<eng::Collider>()) half = col->worldHalfExtents().x;
     bool good;
@@ -245,20 +298,46 @@ void AutoPlayer::steer(eng::World& w) {
     } else {
       good = (ob->type == wantType) != losingRun_;
     }
-    near_.push_back({std::max(d, 0.f), k.x, half, good});
+    near_.push_back({std::max(d, 0.f), k.x, half, good, ob->type == ItemType::Trap});
   }
 
   auto* slide = runner->get<Velquin::Controller::SlideController>();
   const float limit = slide ? slide->widthLimit : 2.f;
-  float best = xNow, bestCost = cost(xNow, xNow);
+  // A person sticks to the side they picked unless another is clearly better; without this the
+  // plan can flip between two equal sides each frame and the late hand swings between them.
+  const float commit = human ? 3.f : 0.f;
+  auto judged = [&](float x) {
+    return cost(x, xNow) + (std::abs(x - target_) > 0.5f ? commit : 0.f);
+  };
+  float best = xNow, bestCost = judged(xNow);
   for (float x = -limit; x <= limit + 1e-4f; x += 0.1f) {
-    const float c = cost(x, xNow);
+    const float c = judged(x);
     if (c < bestCost - 1e-4f) {
       bestCost = c;
       best = x;
     }
   }
   target_ = best;
+  if (human) {
+    // Steer for what was decided a reaction time ago; until then, hold the runner where it is.
+    const float dt = w.deltaTime() > 0.f ? w.deltaTime() : 1.f / 60.f;
+    now_ += dt;
+    decisions_.push_back({now_, best});
+    size_t use = decisions_.size();
+    for (size_t i = decisions_.size(); i-- > 0;)
+      if (decisions_[i].at <= now_ - double(opt_.human.reaction)) {
+        use = i;
+        break;
+      }
+    best = use < decisions_.size() ? decisions_[use].x : xNow;
+    if (use > 0 && use < decisions_.size())
+      decisions_.erase(decisions_.begin(), decisions_.begin() + long(use));
+    // The aim error drifts: it keeps its spread and lasts about aimDrift seconds.
+    const float keep = std::exp(-dt / std::max(opt_.human.aimDrift, 1e-3f));
+    aimError_ = aimError_ * keep + opt_.human.aimSpread * std::sqrt(1.f - keep * keep) * gaussian();
+    best = std::clamp(best + aimError_, -limit, limit);
+  }
+  aim_ = best;
 
   // Drag: the steering moves the runner by its smoothed drag times world units per pixel, so ask
   // for the finger movement that brings the smoothed drag to the step wanted this frame.
@@ -277,6 +356,7 @@ void AutoPlayer::steer(eng::World& w) {
     return;
   }
   float move = f > 0.f ? slideEstimate_ + (wantSlide - slideEstimate_) / f : 0.f;
+  if (human) move *= 1.f + opt_.human.dragJitter * gaussian();
   move = std::clamp(move, -kDragLimit, kDragLimit);
   const float next = pointer_.x + move;
   if (next < kEdge || next > W - kEdge) {

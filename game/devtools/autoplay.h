@@ -5,6 +5,13 @@
 // taps the claim (or retry) button. Asked to lose, it loses the first run of every level (into a
 // trap or with the wrong sign at the end), retries and then wins the level.
 //
+// Two kinds of player share the planning. The perfect player sees 14 units of track ahead, knows
+// where everything is and steers exactly: tests and replays stand on it winning. The human-like
+// player plays as a person would: it sees only what is on screen, steers for what it saw about a
+// quarter of a second ago, and its finger lands a little off where it meant to bring the runner
+// (an aim error that drifts slowly) and moves a little more or less than it meant each frame. The
+// playtest uses it to measure how hard a level is.
+//
 // It never draws from the game's random source (its own generator is seeded from the run's seed),
 // writes no log lines and adds nothing to the world, so a run recorded while it plays replays to
 // the same log without it.
@@ -31,12 +38,24 @@ namespace devtools {
 
 enum class WayChoice { Random, Future, Ancient };
 
+enum class Skill { Perfect, HumanLike };
+
+// How the human-like player falls short of the perfect one.
+struct HumanLike {
+  float reaction = 0.25f;   // seconds from seeing something to steering for it
+  float aimSpread = 0.15f;  // world units: spread of the aim error (where the runner is brought)
+  float aimDrift = 0.8f;    // seconds an aim error lasts before another takes its place
+  float dragJitter = 0.2f;  // relative error of each frame's finger movement
+};
+
 struct AutoPlayOptions {
   WayChoice way = WayChoice::Random;
   bool lose = false;      // lose the first run of each level, then win it
   uint64_t seed = 1;      // for the random choice of way
   int settleFrames = 30;  // frames a panel is shown before the player taps it
   int maxClaims = 0;      // stops starting runs after this many claims (0: never stops)
+  Skill skill = Skill::Perfect;
+  HumanLike human;
 };
 
 class AutoPlayer {
@@ -50,8 +69,11 @@ class AutoPlayer {
   int claims() const { return claims_; }
   int failures() const { return failures_; }
   Velquin::Enum::ChooseWay wantedWay() const { return want_; }
-  // The lateral offset (track frame) the player steers towards this frame.
+  // The lateral offset (track frame) the player's plan asks for this frame, and the one its hand
+  // brings the runner to: the same for the perfect player; for the human-like one the plan of a
+  // reaction time ago plus its aim error.
   float steerTarget() const { return target_; }
+  float aimTarget() const { return aim_; }
 
  private:
   struct Known {
@@ -69,6 +91,8 @@ class AutoPlayer {
   void buildTable(const eng::TrackSpline& spline);
   const Known& locate(eng::Object& o);
   float cost(float x, float xNow) const;
+  bool onScreen(const eng::Vec3& world) const;
+  float gaussian();
 
   AutoPlayOptions opt_;
   std::mt19937_64 rng_;
@@ -96,11 +120,22 @@ class AutoPlayer {
   std::unordered_map<uint64_t, Known> known_;
   struct Candidate {
     float d, x, half;
-    bool good;
+    bool good, trap;
   };
   std::vector<Candidate> near_;
   std::vector<Velquin::Behaviour::ObjectBehaviour*> items_;
   float target_ = 0.f;
+  float aim_ = 0.f;
+
+  // Human-like play: the targets decided in the last moments (game seconds), the aim error.
+  struct Decision {
+    double at;
+    float x;
+  };
+  std::vector<Decision> decisions_;
+  float aimError_ = 0.f;
+  float margin_ = 0.3f;  // world units kept clear of a bad item's reach where there is room
+  double now_ = 0.0;
 };
 
 }  // namespace devtools

@@ -155,5 +155,43 @@ TEST(LevelRun, ALosingRunFailsOnATrapOrTheWrongSignAndTheRetryLaysTheFailedWaysR
   EXPECT_EQ(r.vlqLevel, 2);
 }
 
+// The human-like player's hand follows its plan a reaction time (0.25 s, 15 frames) late and a
+// little off; the perfect player's hand is its plan.
+TEST(LevelRun, TheHumanLikePlayerSteersForWhatItSawAQuarterSecondAgo) {
+  for (auto skill : {devtools::Skill::Perfect, devtools::Skill::HumanLike}) {
+    PlayConfig cfg;
+    cfg.skill = skill;
+    cfg.seed = 5;
+    cfg.way = devtools::WayChoice::Future;
+    std::vector<float> plan, aim;
+    PlayHarness* harness = nullptr;
+    cfg.afterFrame = [&](eng::World&) {
+      if (M::PlayStateManager::Instance()->curState() != Velquin::Enum::PlayState::Walk) return;
+      plan.push_back(harness->player()->steerTarget());
+      aim.push_back(harness->player()->aimTarget());
+    };
+    PlayHarness h(cfg);
+    harness = &h;
+    h.run();
+    ASSERT_GT(plan.size(), 600u);
+    // How far the hand is from the plan of `lag` frames before, on average.
+    auto apart = [&](size_t lag) {
+      double sum = 0.0;
+      for (size_t i = lag; i < plan.size(); ++i) sum += std::abs(aim[i] - plan[i - lag]);
+      return sum / double(plan.size() - lag);
+    };
+    if (skill == devtools::Skill::Perfect) {
+      EXPECT_EQ(apart(0), 0.0);
+      continue;
+    }
+    // Closest to the plan of a quarter of a second before, and off it by its aim error.
+    const double late = apart(15);
+    EXPECT_LT(late, apart(0) * 0.8);
+    EXPECT_LT(late, apart(30) * 0.8);
+    EXPECT_GT(late, 0.03);
+    EXPECT_LT(late, 0.4);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

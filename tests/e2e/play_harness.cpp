@@ -69,7 +69,9 @@ PlayResult PlayHarness::run() {
   ao.lose = cfg_.lose;
   ao.seed = cfg_.seed;
   ao.maxClaims = cfg_.levels;
+  ao.skill = cfg_.skill;
   devtools::AutoPlayer player(ao);
+  player_ = &player;
   std::optional<eng::InputReplayer> replay;
   if (cfg_.replay) replay.emplace(*cfg_.replay);
   const uint64_t replayEnd = replay ? std::stoull(cfg_.replay->values.at("frames")) : 0;
@@ -118,6 +120,7 @@ PlayResult PlayHarness::run() {
     }
   }
   if (replay) r.finished = true;
+  player_ = nullptr;
   r.claims = player.claims();
   r.frames = w.frame();
   for (const auto& line : capture_->lines()) {

@@ -51,6 +51,7 @@ struct PlayConfig {
   bool record = false;                   // fills `recording`
   uint64_t maxFrames = 60 * 60 * 12;
   int startLevel = 1;  // the "VLQLevel" the store holds at launch
+  devtools::Skill skill = devtools::Skill::Perfect;
   // Called after every frame (tests inspect the world there); may be empty.
   std::function<void(eng::World&)> afterFrame;
   // Checked after every frame: true ends the play there (may be empty).
@@ -66,6 +67,8 @@ class PlayHarness {
   eng::World& world() { return *world_; }
   // The configuration; what run() reads (levels, frames, the player) may still change.
   PlayConfig& config() { return cfg_; }
+  // The automatic player while run() plays (null before and after).
+  const devtools::AutoPlayer* player() const { return player_; }
   const eng::Recording* recording() const { return recorder_ ? &recorder_->recording() : nullptr; }
   const content::Scene& scene() const { return *scene_; }
 
@@ -75,6 +78,7 @@ class PlayHarness {
   std::unique_ptr<eng::World> world_;
   std::optional<content::Scene> scene_;
   std::unique_ptr<eng::InputRecorder> recorder_;
+  const devtools::AutoPlayer* player_ = nullptr;
 };
 
 // The member name in a state-switch line ("切换游戏状态Walk" in yellow tags), or "".
