@@ -1,8 +1,10 @@
 #include "content/level_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -214,6 +216,24 @@ LevelDesc level(const json& root, const std::string& file) {
       }
       d.traps.push_back(t);
     }
+  }
+
+  if (const json* decor = optionalMember(root, "", "Decor")) {
+    if (const json* props = optionalMember(*decor, "Decor", "props")) {
+      array(*props, "Decor/props", std::size(kDecorProps));
+      if (props->empty()) throw Fault("Decor/props", "needs at least one prop kind");
+      d.decor.props.clear();
+      for (size_t i = 0; i < props->size(); ++i) {
+        const std::string path = "Decor/props[" + std::to_string(i) + "]";
+        const std::string kind = text((*props)[i], path);
+        if (std::find(std::begin(kDecorProps), std::end(kDecorProps), kind) ==
+            std::end(kDecorProps))
+          throw Fault(path, "unknown prop kind '" + kind + "'");
+        d.decor.props.push_back(kind);
+      }
+    }
+    if (const json* sp = optionalMember(*decor, "Decor", "spacing"))
+      d.decor.spacing = number(*sp, "Decor/spacing", 3.f, 30.f);
   }
 
   const json& endDoor = member(root, "", "EndDoor");

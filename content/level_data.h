@@ -52,6 +52,18 @@ struct EndLayout {
   eng::Vec3 endPoint{0.f, 0.f, 12.f};
 };
 
+// Decoration beside the track: the kinds of prop it is made of (drawn in turn by a generator
+// seeded with the level's name) and the distance between two props along the track.
+struct DecorDesc {
+  std::vector<std::string> props{"tree", "boulder", "pillar"};
+  float spacing = 7.f;  // world units, on average
+};
+
+// Every decoration prop kind, of the ancient past and of the future.
+inline constexpr const char* kDecorProps[] = {
+    "tree", "boulder", "pillar", "palm", "fern",  "volcano", "bones",   "menhir",
+    "hut",  "pyramid", "tower",  "dome", "pylon", "turbine", "crystal", "antenna"};
+
 struct LevelDesc {
   std::string file;  // as listed in the game file, for messages
   std::string name;  // the template's name (logged when the level is loaded)
@@ -59,6 +71,7 @@ struct LevelDesc {
   std::vector<GateGroup> doors;
   std::vector<ItemPlacement> more, less;
   std::vector<TrapPlacement> traps;
+  DecorDesc decor;
   EndLayout end;
 };
 
