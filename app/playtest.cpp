@@ -146,6 +146,15 @@ bool writeMaps(const content::GameDesc& game, const std::vector<std::string>& fi
     std::fprintf(stderr, "velquin: no GL context for the level maps; the report has none\n");
     return false;
   }
+  // Seen from high above, every label is far away: none fades, and each reads at a fixed size.
+  eng::render::LabelRules& labels = renderer.labelRules();
+  labels.farFadeStart = 1e6f;
+  labels.farFadeEnd = 2e6f;
+  labels.nearFadeEnd = 0.f;
+  labels.nearFadeStart = 1e-3f;
+  labels.minLineHeight = 0.024f;
+  labels.maxLineHeight = 0.03f;
+  labels.overlapFade = 1e6f;
   bool ok = true;
   for (size_t i = 0; i < files.size(); ++i) {
     std::string err;
