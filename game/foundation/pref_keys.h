@@ -21,6 +21,7 @@ inline void DeclarePrefKeys(eng::Prefs& prefs = eng::Prefs::get()) {
       {"VLQCoin", 0, 0, kMaxCoin},
       {"VibratorEnable", 1, 0, 1},
       {"SoundEnable", 1, 0, 1},
+      {"ReduceMotion", 0, 0, 1},
   });
 }
 

@@ -180,4 +180,19 @@ TEST(SceneContract, TouchTargetsAreFingerSizedAndKeyboardHintsWaitForAKey) {
   EXPECT_TRUE(hint->enabled);
 }
 
+// The saved "ReduceMotion" setting stills the camera shake and the wallet's bounce; absent, the
+// motion stays.
+TEST(SceneContract, TheSavedMotionSettingIsReadAtStart) {
+  for (const int saved : {0, 1}) {
+    eng::screen::setReducedMotion(false);
+    eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
+    if (saved) eng::Prefs::get().setInt("ReduceMotion", 1);
+    eng::World w;
+    std::string err;
+    ASSERT_TRUE(content::buildScene(w, err)) << err;
+    EXPECT_EQ(eng::screen::reducedMotion(), saved == 1);
+  }
+  eng::screen::setReducedMotion(false);
+}
+
 }  // namespace
