@@ -13,6 +13,7 @@
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/label3d.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/spline/track_follower.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -21,6 +22,7 @@
 #include "game/player/camera_ctrl.h"
 #include "game/player/light_behaviour.h"
 #include "game/player/player_behaviour.h"
+#include "game/run/game_manager.h"
 #include "game/world/object_behaviour.h"
 #include "game/world/scene_manager.h"
 
@@ -193,6 +195,70 @@ TEST(SceneContract, TheSavedMotionSettingIsReadAtStart) {
     EXPECT_EQ(eng::screen::reducedMotion(), saved == 1);
   }
   eng::screen::setReducedMotion(false);
+}
+
+// Highest point of the meshes that show under `o`, in world units.
+float TopOf(const eng::Object& o) {
+  std::vector<eng::MeshRenderer*> meshes;
+  o.getAllInChildren(meshes, false);
+  float top = -1e9f;
+  for (eng::MeshRenderer* m : meshes) {
+    if (!m->mesh()) continue;
+    const eng::Mat4 world = m->object().worldMatrix();
+    for (const auto& v : m->mesh()->vertices)
+      top = std::max(top, (world * eng::Vec4(v.position, 1.f)).y);
+  }
+  return top;
+}
+
+// Screen rectangle of an element (pixels from the bottom-left).
+std::pair<eng::Vec2, eng::Vec2> ScreenRect(const eng::Object& o) {
+  eng::Vec3 c[4];
+  o.get<eng::UIRect>()->worldCorners(c);
+  eng::Vec2 mn(c[0]), mx(c[0]);
+  for (const auto& p : c) {
+    mn = glm::min(mn, eng::Vec2(p));
+    mx = glm::max(mx, eng::Vec2(p));
+  }
+  return {mn, mx};
+}
+
+// The bar and the year float over the runner's head while it rides, and in the battle both
+// fighters' bars over their heads, with the battle's texts under none of them, at 9:16 and 9:21.
+TEST(SceneContract, MarkersFloatOverTheHeadsAndBattleTextsStayClearOfTheBars) {
+  for (auto [w, h] : {std::pair{360, 640}, std::pair{360, 840}}) {
+    Built b(w, h);
+    auto* gm = Velquin::Manager::GameManager::Instance();
+    gm->GameStart();
+    for (int i = 0; i < 60; ++i) b.w.step(1.f / 60.f);
+    const eng::Camera* cam = eng::Camera::main();
+    const auto headOnScreen = [&](const eng::Object& o) {
+      const eng::Vec3 p = o.position();
+      return cam->worldToScreenPoint({p.x, TopOf(o), p.z}).y;
+    };
+    eng::Object* panel = b.scene.canvas->find("RunningPanel");
+    const auto [barMin, barMax] = ScreenRect(*panel->find("ProgressImage"));
+    const auto [yearMin, yearMax] = ScreenRect(*panel->find("ProgressImage/Year"));
+    EXPECT_GT(std::min(barMin.y, yearMin.y), headOnScreen(*b.scene.player)) << w << "x" << h;
+    EXPECT_LT(barMax.y, float(h)) << "the bar stays on screen";
+
+    gm->ReachEnd();  // no way chosen: straight into the battle
+    for (int i = 0; i < 60 * 4; ++i) b.w.step(1.f / 60.f);
+    eng::Object* boss = b.w.findWithTag("Emeny");
+    ASSERT_TRUE(boss);
+    const auto [pMin, pMax] = ScreenRect(*panel->find("PlayerHP"));
+    const auto [eMin, eMax] = ScreenRect(*panel->find("EmenyHP"));
+    EXPECT_GT(pMin.y, headOnScreen(*b.scene.player)) << w << "x" << h;
+    EXPECT_GT(eMin.y, headOnScreen(*boss) - 0.02f * float(h)) << w << "x" << h;
+    for (const char* text : {"Tap/Label", "Tap/Hint"}) {
+      const auto [tMin, tMax] = ScreenRect(*panel->find(text));
+      for (const auto& [bMin, bMax] : {std::pair{pMin, pMax}, std::pair{eMin, eMax}}) {
+        const bool apart =
+            tMax.x <= bMin.x || bMax.x <= tMin.x || tMax.y <= bMin.y || bMax.y <= tMin.y;
+        EXPECT_TRUE(apart) << text << " under a bar at " << w << "x" << h;
+      }
+    }
+  }
 }
 
 }  // namespace
