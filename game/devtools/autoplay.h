@@ -74,6 +74,8 @@ class AutoPlayer {
   // reaction time ago plus its aim error.
   float steerTarget() const { return target_; }
   float aimTarget() const { return aim_; }
+  // How many items (signs, gates, traps) the last plan took into account.
+  size_t itemsConsidered() const { return near_.size(); }
 
  private:
   struct Known {

@@ -1,10 +1,16 @@
 // Whole levels played headless by the automatic player from a fresh preference store.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/render/camera.h"
+#include "engine/spline/track_follower.h"
+#include "engine/spline/track_spline.h"
 #include "game/run/game_manager.h"
 #include "game/run/play_state_manager.h"
+#include "game/world/object_behaviour.h"
 #include "game/world/scene_manager.h"
 #include "tests/e2e/play_harness.h"
 
@@ -190,6 +196,52 @@ TEST(LevelRun, TheHumanLikePlayerSteersForWhatItSawAQuarterSecondAgo) {
     EXPECT_LT(late, apart(30) * 0.8);
     EXPECT_GT(late, 0.03);
     EXPECT_LT(late, 0.4);
+  }
+}
+
+// The human-like player plans only with what the camera shows; the perfect player also with items
+// beyond the screen's edges (round a bend, or just passed), which a person cannot see.
+TEST(LevelRun, TheHumanLikePlayerPlansOnlyWithWhatIsOnScreen) {
+  for (auto skill : {devtools::Skill::Perfect, devtools::Skill::HumanLike}) {
+    PlayConfig cfg;
+    cfg.skill = skill;
+    cfg.seed = 2;
+    cfg.startLevel = 8;  // a hairpin: much of the track ahead is off screen
+    int frames = 0, beyond = 0;
+    size_t shownBefore = SIZE_MAX;  // items on screen when the player last read the scene
+    PlayHarness* harness = nullptr;
+    std::vector<Velquin::Behaviour::ObjectBehaviour*> items;
+    cfg.afterFrame = [&](eng::World&) {
+      if (M::PlayStateManager::Instance()->curState() != Velquin::Enum::PlayState::Walk) {
+        shownBefore = SIZE_MAX;
+        return;
+      }
+      // The plan read the scene as the last frame left it: compare with what was shown then.
+      if (shownBefore != SIZE_MAX) {
+        ++frames;
+        if (harness->player()->itemsConsidered() > shownBefore) ++beyond;
+      }
+      const eng::Camera* cam = eng::Camera::main();
+      ASSERT_NE(cam, nullptr);
+      items.clear();
+      M::GameManager::Instance()->follower()->spline()->object().getAllInChildren(items, false);
+      size_t shown = 0;
+      for (auto* ob : items) {
+        const eng::Vec3 s = cam->worldToScreenPoint(ob->object().position() + eng::Vec3(0, 1, 0));
+        if (s.z > cam->nearPlane && s.x >= 0.f && s.x <= float(cam->pixelWidth()) && s.y >= 0.f &&
+            s.y <= float(cam->pixelHeight()))
+          ++shown;
+      }
+      shownBefore = shown;
+    };
+    PlayHarness h(cfg);
+    harness = &h;
+    h.run();
+    ASSERT_GT(frames, 600);
+    if (skill == devtools::Skill::HumanLike)
+      EXPECT_EQ(beyond, 0) << "frames where the plan used an item off screen";
+    else
+      EXPECT_GT(beyond, 0) << "the perfect player should see round the bend";
   }
 }
 
