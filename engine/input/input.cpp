@@ -26,6 +26,7 @@ bool keyFromName(std::string_view name, Key& out) {
 
 void Input::beginFrame(uint64_t frame) {
   pressed_ = released_ = false;
+  travel_ = {0.f, 0.f};
   std::fill(std::begin(keyPressed_), std::end(keyPressed_), false);
   // Swap so that events fed while applying (by a listener) wait for the next frame.
   applying_.clear();
@@ -38,10 +39,14 @@ void Input::beginFrame(uint64_t frame) {
         pos_ = {e.x, e.y};
         break;
       case InputEvent::Type::PointerMove:
+        if (held_) travel_ += Vec2{e.x, e.y} - pos_;
         pos_ = {e.x, e.y};
         break;
       case InputEvent::Type::PointerUp:
-        if (held_) released_ = true;
+        if (held_) {
+          released_ = true;
+          travel_ += Vec2{e.x, e.y} - pos_;
+        }
         held_ = false;
         pos_ = {e.x, e.y};
         break;
@@ -65,6 +70,7 @@ void Input::reset() {
   pressed_ = held_ = released_ = false;
   keyboardUsed_ = false;
   pos_ = {0.f, 0.f};
+  travel_ = {0.f, 0.f};
   std::fill(std::begin(keyPressed_), std::end(keyPressed_), false);
   std::fill(std::begin(keyHeld_), std::end(keyHeld_), false);
 }

@@ -54,6 +54,10 @@ class Input {
   bool pointerHeld() const { return held_; }          // down now (also in the frame it went down)
   bool pointerReleased() const { return released_; }  // went up this frame
   Vec2 pointerPosition() const { return pos_; }
+  // How far the finger travelled in this frame's events while down: from where it went down (if
+  // that was this frame) to where it lifted (if that was this frame), every move in between
+  // counted in order. Several samples in one frame add up, so none of the path is lost.
+  Vec2 pointerTravel() const { return travel_; }
   bool keyPressed(Key k) const { return keyPressed_[static_cast<int>(k)]; }
   bool keyHeld(Key k) const { return keyHeld_[static_cast<int>(k)]; }
   // True once any key has gone down since the start (or the last reset): keyboard hints show
@@ -72,6 +76,7 @@ class Input {
   std::vector<InputEvent> applying_;
   bool pressed_ = false, held_ = false, released_ = false;
   Vec2 pos_{0.f};
+  Vec2 travel_{0.f};
   bool keyPressed_[static_cast<int>(Key::Count)] = {};
   bool keyHeld_[static_cast<int>(Key::Count)] = {};
   bool keyboardUsed_ = false;

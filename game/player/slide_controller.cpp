@@ -8,34 +8,52 @@
 namespace Velquin::Controller {
 
 void SlideController::onWake() {
-  _proportion = widthLimit / (speed * static_cast<float>(eng::screen::width()));
+  // widthLimit and speed are read once, here; only the screen width is followed later.
+  _unitsPerWidth = widthLimit / speed;
+  _proportionWidth = 0;
+  followScreenWidth();
+}
+
+void SlideController::followScreenWidth() {
+  const int width = eng::screen::width();
+  if (width == _proportionWidth) return;
+  _proportionWidth = width;
+  _proportion = _unitsPerWidth / static_cast<float>(width);
 }
 
 void SlideController::OnSlideController() {
+  followScreenWidth();
   const eng::Input& in = eng::input();
   const float dt = eng::time::delta();
-  float y = 0.f;
-  if (in.pointerPressed()) {
-    _downPos = in.pointerPosition().x;
-  } else if (in.pointerHeld()) {
+  const bool dragging = in.pointerHeld() || in.pointerReleased();
+  // The finger's travel in this step: every sample since the previous step, from the press point
+  // when it went down now, to the lift point when it lifted now.
+  float movement = 0.f;
+  if (dragging) {
     _nowPos = in.pointerPosition().x;
-    _slideDir = _slideDir + (_nowPos - _downPos - _slideDir) * eng::clamp01(dt * 15.f);
+    movement = in.pointerTravel().x;
     _downPos = _nowPos;
-    eng::Object& self = object();
-    const float x = self.localPosition().x;
-    bool move = false;
-    if (_slideDir > kDeadZone) {
-      y = kLean;
-      move = x < widthLimit;
-    } else if (_slideDir < -kDeadZone) {
-      y = -kLean;
-      move = x > -widthLimit;
-    }
-    if (move) {
-      const float d = std::clamp(_slideDir * _proportion, -kMaxStep, kMaxStep);
-      self.translateLocal({d, 0.f, 0.f});
-    }
   }
+  // Smoothed towards this step's movement. Once the finger is up the smoothing still runs towards
+  // no movement: the drag it owes (about three steps' worth) is carried out rather than dropped,
+  // so a quick flick moves the runner as far as a slow drag along the same path.
+  _slideDir = _slideDir + (movement - _slideDir) * eng::clamp01(dt * 15.f);
+  eng::Object& self = object();
+  const float x = self.localPosition().x;
+  bool move = false;
+  float y = 0.f;
+  if (_slideDir > kDeadZone) {
+    y = kLean;
+    move = x < widthLimit;
+  } else if (_slideDir < -kDeadZone) {
+    y = -kLean;
+    move = x > -widthLimit;
+  }
+  if (move) {
+    const float d = std::clamp(_slideDir * _proportion, -kMaxStep, kMaxStep);
+    self.translateLocal({d, 0.f, 0.f});
+  }
+  if (!in.pointerHeld()) y = 0.f;  // the model leans only while the finger drags
   eng::Object& render = *_render_;
   render.setLocalRotation(
       eng::nlerp(render.localRotation(), eng::eulerToQuat({0.f, y, 0.f}), eng::clamp01(dt * 10.f)));

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/core/fixed_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -141,6 +142,64 @@ TEST_F(SteeringTest, LiftingTheFingerEasesTheLeanBackAtTenPerSecond) {
   for (int i = 0; i < 120; ++i) frame();
   EXPECT_NEAR(leanDegrees(model), 0.f, 0.01f);
   EXPECT_FLOAT_EQ(runner->localPosition().x, x);
+}
+
+// ---- the same finger path at any display rate and drag speed ------------------------------------
+
+// Drags the finger by `pixels` over `seconds` on a display of `hz`, one pointer sample per
+// displayed frame, the world stepped by the fixed clock; lifts it at the end and lets the runner
+// settle. Returns how far the runner moved.
+float DragAtDisplayRate(eng::World& world, eng::Object* runner, double hz, double seconds,
+                        float pixels) {
+  eng::FixedClock clock;
+  const double frame = 1.0 / hz;
+  auto display = [&](double dt) {
+    for (int n = clock.advance(dt); n > 0; --n) world.step(float(eng::FixedClock::kStep));
+  };
+  const float x0 = runner->localPosition().x;
+  world.input().pointerDown(100, 300);
+  display(frame);
+  const int frames = int(std::lround(seconds * hz));
+  for (int i = 1; i <= frames; ++i) {
+    world.input().pointerMove(100.f + pixels * float(i) / float(frames), 300);
+    display(frame);
+  }
+  world.input().pointerUp(100.f + pixels, 300);
+  for (int i = 0; i < int(hz); ++i) display(frame);
+  return runner->localPosition().x - x0;
+}
+
+TEST_F(SteeringTest, TheSamePathMovesTheSameDistanceAtAnyDisplayRateAndDragSpeed) {
+  // 540 px wide, speed 0.4, widthLimit 2: 2 units for every 216 px of drag.
+  build(2.f);
+  const float proportion = 2.f / (0.4f * 540.f);
+  const struct {
+    double seconds;
+    float pixels;  // the quick drag stays under the cap of 0.2 units per step
+  } drags[] = {{2.0, 216.f}, {0.6, 150.f}, {0.15, 120.f}};
+  for (const auto& d : drags) {
+    for (double hz : {30.0, 60.0, 90.0, 120.0}) {
+      SCOPED_TRACE(::testing::Message()
+                   << d.pixels << " px in " << d.seconds << " s at " << hz << " Hz");
+      runner->setLocalPosition({-1.f, 0.f, 0.f});  // room on both sides: the limit stays out
+      const float moved = DragAtDisplayRate(world, runner, hz, d.seconds, d.pixels);
+      EXPECT_NEAR(moved, d.pixels * proportion, 0.1f * d.pixels * proportion);
+    }
+  }
+}
+
+TEST_F(SteeringTest, TheRatioFollowsTheScreenWidthWhenItChanges) {
+  build(2.f);  // woke at 540 px, as the browser's default before the canvas has its size
+  EXPECT_NEAR(runner->get<SlideController>()->proportion(), 2.f / (0.4f * 540.f), 1e-7f);
+  for (int width : {1080, 412 * 21 / 8, 360}) {
+    SCOPED_TRACE(width);
+    eng::screen::setSize(width, 1920);
+    runner->setLocalPosition({-1.f, 0.f, 0.f});
+    // A slow drag over speed x the screen width moves the runner by widthLimit.
+    const float moved = DragAtDisplayRate(world, runner, 60.0, 2.0, 0.4f * float(width));
+    EXPECT_NEAR(moved, 2.f, 0.2f);
+  }
+  eng::screen::setSize(540, 960);
 }
 
 // ---- camera ------------------------------------------------------------------------------------

@@ -1,0 +1,90 @@
+// The fixed-step game clock (steps per displayed frame, the catch-up cap, the interpolation
+// factor) and the pointer samples of one frame reaching the step in order.
+#include <gtest/gtest.h>
+
+#include "engine/core/fixed_clock.h"
+#include "engine/core/world.h"
+
+namespace {
+
+TEST(FixedClock, StepsPerDisplayedFrameFollowRealTime) {
+  const struct {
+    const char* name;
+    double frame;  // real seconds per displayed frame
+    int frames;
+    int steps;  // in total over those frames
+  } cases[] = {
+      {"60 Hz", 1.0 / 60, 60, 60},
+      {"30 Hz", 1.0 / 30, 30, 60},
+      {"120 Hz", 1.0 / 120, 120, 60},
+      {"90 Hz", 1.0 / 90, 90, 60},
+      {"60 Hz with jitter", 0.01690, 60, 60},  // a hair long every frame: still one step each
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::FixedClock clock;
+    int total = 0, most = 0;
+    for (int i = 0; i < c.frames; ++i) {
+      const int n = clock.advance(c.frame);
+      total += n;
+      most = std::max(most, n);
+    }
+    EXPECT_NEAR(total, c.steps, 1);
+    EXPECT_EQ(clock.steps(), uint64_t(total));
+    EXPECT_LE(most, c.frame > 0.03 ? 2 : 1);
+  }
+}
+
+TEST(FixedClock, EveryFrameRunsTheRightNumberOfSteps) {
+  eng::FixedClock at30, at60, at120;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(at30.advance(1.0 / 30), 2);
+    EXPECT_EQ(at60.advance(1.0 / 60), 1);
+    EXPECT_EQ(at120.advance(1.0 / 120), i % 2);  // a step every other frame
+  }
+}
+
+TEST(FixedClock, AStallIsCappedAndNotPlayedBack) {
+  eng::FixedClock clock;
+  EXPECT_EQ(clock.advance(2.0), eng::FixedClock::kMaxSteps);
+  EXPECT_EQ(clock.advance(1.0 / 60), 1);  // back to one step a frame at once
+  EXPECT_EQ(clock.advance(-1.0), 0);
+  EXPECT_EQ(clock.advance(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(FixedClock, InterpolationFactorIsTheShareOfTheNextStep) {
+  eng::FixedClock clock;
+  EXPECT_FLOAT_EQ(clock.alpha(), 0.f);
+  EXPECT_EQ(clock.advance(1.0 / 120), 0);
+  EXPECT_NEAR(clock.alpha(), 0.5f, 1e-4f);
+  EXPECT_EQ(clock.advance(1.0 / 120), 1);
+  EXPECT_NEAR(clock.alpha(), 0.f, 1e-4f);
+  EXPECT_EQ(clock.advance(1.0 / 90), 0);
+  EXPECT_NEAR(clock.alpha(), 2.f / 3.f, 1e-3f);
+  EXPECT_EQ(clock.advance(1.0 / 90), 1);
+  EXPECT_NEAR(clock.alpha(), 1.f / 3.f, 1e-3f);
+  clock.reset();
+  EXPECT_FLOAT_EQ(clock.alpha(), 0.f);
+}
+
+TEST(FixedClockInput, SamplesOfFramesWithoutAStepWaitAndAddUpInOrder) {
+  eng::World world;
+  eng::Input& in = world.input();
+  in.pointerDown(100, 50);
+  in.pointerMove(110, 50);  // a 120 Hz frame that runs no step: its samples wait
+  in.pointerMove(125, 52);  // the next frame's
+  world.step(1.f / 60.f);
+  EXPECT_TRUE(in.pointerPressed());
+  EXPECT_EQ(in.pointerTravel(), eng::Vec2(25, 2));  // from the press point, every sample counted
+  in.pointerMove(140, 52);
+  in.pointerMove(130, 52);  // back again within the step: the travel is the net path
+  in.pointerUp(150, 52);    // lifted in the same step: the last piece still counts
+  world.step(1.f / 60.f);
+  EXPECT_TRUE(in.pointerReleased());
+  EXPECT_EQ(in.pointerTravel(), eng::Vec2(25, 0));
+  in.pointerMove(300, 300);  // no finger down: no travel
+  world.step(1.f / 60.f);
+  EXPECT_EQ(in.pointerTravel(), eng::Vec2(0, 0));
+}
+
+}  // namespace
