@@ -220,6 +220,48 @@ bool buildGame(eng::World& world, std::string& error) {
   return content::buildScene(world, error).has_value();
 }
 
+void SessionSummary::start() {
+  levelAtStart_ = M::LevelManager::Instance()->curLevel();
+  coinsAtStart_ = eng::Prefs::get().getInt("VLQCoin", 0);
+}
+
+void SessionSummary::print(int failedRuns, uint64_t frames) const {
+  const int coins = eng::Prefs::get().getInt("VLQCoin", 0);
+  const int level = M::LevelManager::HasInstance() ? M::LevelManager::Instance()->curLevel() : 0;
+  std::printf(
+      "velquin: summary: levels played %d, failed runs %d, coins %d (+%d), level %d, %llu frames\n",
+      level - levelAtStart_, failedRuns, coins, coins - coinsAtStart_, level,
+      static_cast<unsigned long long>(frames));
+  std::fflush(stdout);
+}
+
+void ClaimsDone::beforeStep(int claims) {
+  if (claims != lastClaims_) {
+    lastClaims_ = claims;
+    stepsSinceClaim_ = 0;
+    coinsBeforeClaim_ = eng::Prefs::get().getInt("VLQCoin", 0);
+  } else if (stepsSinceClaim_ >= 0) {
+    ++stepsSinceClaim_;
+  }
+}
+
+bool ClaimsDone::done() const {
+  if (lastClaims_ < levels_ || stepsSinceClaim_ < 0) return false;
+  const bool credited = eng::Prefs::get().getInt("VLQCoin", 0) > coinsBeforeClaim_;
+  // The icons have flown into the wallet too.
+  const auto* wallet = dynamic_cast<const Velquin::UI::GlobalPanel*>(
+      M::UIManager::Instance()->Panel(UIState::Global));
+  const bool landed = !wallet || !wallet->Counting();
+  const bool waiting = M::PlayStateManager::Instance()->curState() == PlayState::Wait;
+  return (credited && landed && waiting) || stepsSinceClaim_ > 60 * 10;
+}
+
+bool runInProgress() {
+  if (!M::PlayStateManager::HasInstance()) return false;
+  const PlayState s = M::PlayStateManager::Instance()->curState();
+  return s == PlayState::Walk || s == PlayState::Battle || s == PlayState::AfterBattle;
+}
+
 int playHeadless(const Options& o, const PlayPlan& plan) {
   int width = o.width, height = o.height;
   uint64_t seed = o.seed ? *o.seed : eng::random::currentSeed();
@@ -282,7 +324,8 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     return 1;
   }
 
-  const int levelAtStart = M::LevelManager::Instance()->curLevel();
+  SessionSummary summary;
+  summary.start();
   std::unique_ptr<eng::InputRecorder> recorder;
   if (!o.record.empty()) {
     recorder = std::make_unique<eng::InputRecorder>(seed);
@@ -300,11 +343,9 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
   devtools::AutoPlayer player(ao);
   Shots shots(plan.screenshotDir);
   Moments moments;
-  auto& prefs = eng::Prefs::get();
-  const int coinsAtStart = prefs.getInt("VLQCoin", 0);
-
   const bool autoplay = plan.autoplay && !replay;
-  int lastClaimFrame = -1, lastClaims = 0, coinsBeforeClaim = coinsAtStart;
+  ClaimsDone claimsDone(o.levels);
+  int lastClaims = 0;
   int framesSinceProgress = 0;
   int exitCode = 0;
   const bool trace = std::getenv("VELQUIN_TRACE") != nullptr;
@@ -315,11 +356,10 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
       replay->feedFrame(world.input(), world.frame() + 1);
     } else if (autoplay) {
       player.beforeFrame(world);
+      claimsDone.beforeStep(player.claims());
       if (player.claims() != lastClaims) {
         lastClaims = player.claims();
-        lastClaimFrame = int(frame);
         framesSinceProgress = 0;
-        coinsBeforeClaim = prefs.getInt("VLQCoin", 0);
       }
     } else if (o.frames < 0) {
       break;  // nothing drives the game and no frame count was asked for
@@ -346,16 +386,7 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
                    pb && pb->animator ? pb->animator->currentState().c_str() : "-");
     }
     if (!autoplay) continue;
-    if (player.claims() >= o.levels && lastClaimFrame >= 0) {
-      // Done once the claimed coins are credited, their icons have flown into the wallet and the
-      // title is back.
-      const bool credited = prefs.getInt("VLQCoin", 0) > coinsBeforeClaim;
-      const auto* wallet = dynamic_cast<const Velquin::UI::GlobalPanel*>(
-          M::UIManager::Instance()->Panel(UIState::Global));
-      const bool landed = !wallet || !wallet->Counting();
-      const bool waiting = M::PlayStateManager::Instance()->curState() == PlayState::Wait;
-      if ((credited && landed && waiting) || int(frame) - lastClaimFrame > 60 * 10) break;
-    }
+    if (claimsDone.done()) break;
     if (++framesSinceProgress > kStuckFrames) {
       std::fprintf(
           stderr, "velquin: the automatic player got stuck in state %s at level %d\n",
@@ -378,12 +409,7 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     std::printf("velquin: screenshots in %s (%s)\n", ec ? shots.dir().c_str() : where.c_str(),
                 list.empty() ? "none written" : list.c_str());
   }
-  const int coins = prefs.getInt("VLQCoin", 0);
-  const int level = M::LevelManager::Instance()->curLevel();
-  std::printf(
-      "velquin: summary: levels played %d, failed runs %d, coins %d (+%d), level %d, %llu frames\n",
-      level - levelAtStart, autoplay ? player.failures() : 0, coins, coins - coinsAtStart, level,
-      static_cast<unsigned long long>(world.frame()));
+  summary.print(autoplay ? player.failures() : 0, world.frame());
   return exitCode;
 }
 

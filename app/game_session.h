@@ -30,4 +30,34 @@ void applySeedToDefaultWay(uint64_t seed);
 // Builds the game scene into `world` (a window or the browser drives it); false with `error`.
 bool buildGame(eng::World& world, std::string& error);
 
+// The closing line of a session that played levels: "velquin: summary: levels played ..., failed
+// runs ..., coins ... (+...), level ..., ... frames". Start it once the scene is built.
+class SessionSummary {
+ public:
+  void start();
+  void print(int failedRuns, uint64_t frames) const;
+
+ private:
+  int levelAtStart_ = 0, coinsAtStart_ = 0;
+};
+
+// Tells when an automatic session has played its levels: once the last claim's coins are
+// credited, their icons have flown into the wallet and the title is back, or ten seconds of game
+// after that claim.
+class ClaimsDone {
+ public:
+  explicit ClaimsDone(int levels) : levels_(levels) {}
+  // Call before every world step, after the automatic player queued its input, with its claims.
+  void beforeStep(int claims);
+  // Call after the step: true when done.
+  bool done() const;
+
+ private:
+  int levels_;
+  int lastClaims_ = 0, stepsSinceClaim_ = -1, coinsBeforeClaim_ = 0;
+};
+
+// True while a run is on: walking, fighting or the boss's fall (the pause then waits for a tap).
+bool runInProgress();
+
 }  // namespace app

@@ -102,9 +102,12 @@ class WindowAutoplay final : public eng::Service {
  public:
   explicit WindowAutoplay(eng::World& w) : world_(w) { w.addPhaseHook(eng::Phase::Triggers, this); }
   void onPhase(eng::Phase, float) override {
-    if (player) player->beforeFrame(world_);
+    if (!player) return;
+    player->beforeFrame(world_);
+    done->beforeStep(player->claims());
   }
   std::unique_ptr<devtools::AutoPlayer> player;
+  std::unique_ptr<app::ClaimsDone> done;
 
  private:
   eng::World& world_;
@@ -132,7 +135,9 @@ int runWindow(const app::Options& o, bool headless) {
     ao.lose = o.lose;
     ao.seed = seed;
     ao.maxClaims = o.levels;
-    world.service<WindowAutoplay>().player = std::make_unique<devtools::AutoPlayer>(ao);
+    auto& autoplay = world.service<WindowAutoplay>();
+    autoplay.player = std::make_unique<devtools::AutoPlayer>(ao);
+    autoplay.done = std::make_unique<app::ClaimsDone>(o.levels);
   }
   if (!o.record.empty()) {
     recorder = std::make_unique<eng::InputRecorder>(seed);
@@ -152,7 +157,19 @@ int runWindow(const app::Options& o, bool headless) {
   run.width = o.width;
   run.height = o.height;
   run.screenshot = o.screenshot;
+  run.runInProgress = [] { return app::runInProgress(); };
+#ifndef __EMSCRIPTEN__
+  // --window --autoplay ends after its levels, as a headless run does.
+  if (o.autoplay) run.finished = [] { return world.service<WindowAutoplay>().done->done(); };
+  app::SessionSummary summary;
+  summary.start();
+#endif
   const int rc = app::runRendered(world, run);
+#ifndef __EMSCRIPTEN__
+  // Also when the window was closed mid-run.
+  auto* autoplay = world.findService<WindowAutoplay>();
+  summary.print(autoplay && autoplay->player ? autoplay->player->failures() : 0, world.frame());
+#endif
   if (recorder) {
     recorder->detach(world.input());
     world.service<StepRecorder>().recorder = nullptr;

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
+#include "app/pause_control.h"
 #include "backends/backend.h"
 #include "backends/input_bridge.h"
 #include "engine/audio/audio.h"
+#include "engine/core/fixed_clock.h"
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -21,40 +24,71 @@
 namespace app {
 namespace {
 
-constexpr float kFixedStep = 1.f / 60.f;
+constexpr float kFixedStep = float(eng::FixedClock::kStep);
 
-struct Session {
+struct Session final : eng::backend::EventSink {
   eng::World* world = nullptr;
   RenderRun run;
   std::unique_ptr<eng::backend::Backend> backend;
   std::unique_ptr<eng::backend::InputBridge> input;
   eng::render::Renderer renderer;
+  eng::FixedClock clock;
+  PauseControl pause;
+  eng::backend::PlayArea area;
+  bool portrait = false;  // a desktop window: the game keeps a portrait play area
+  bool stepRequested = false;
   int frame = 0;
   double lastTime = 0;
   bool firstFrameLogged = false;
   double startSeconds = 0;
 
-  // Developer switches, read after the frame applied its input (a paused frame applies input too):
-  // F the frame-time overlay, Tab pause, N one frame while paused, Up and Down the time scale.
-  void developerKeys() {
-    const eng::Input& in = world->input();
-    if (in.keyPressed(eng::Key::F)) renderer.setOverlayVisible(!renderer.overlayVisible());
-    if (in.keyPressed(eng::Key::Tab)) {
-      world->setPaused(!world->paused());
-      eng::log::info(eng::LogCategory::Platform,
-                     world->paused() ? "velquin: paused (Tab resumes, N steps one frame)"
-                                     : "velquin: resumed");
+  void fitPlayArea(int w, int h) {
+    area = portrait ? eng::backend::portraitPlayArea(w, h) : eng::backend::PlayArea{0, 0, w, h};
+    input->setPlayArea(area);
+  }
+
+  // ---- events from the backend, before the engine sees them ----------------------------------
+  void onPointer(const eng::backend::PointerEvent& e) override {
+    using Kind = eng::backend::PointerEvent::Kind;
+    if (e.kind != Kind::Move && pause.pointer(e.kind == Kind::Down)) return;
+    if (e.kind == Kind::Move && !pause.stepping() && !pause.developerPaused()) return;
+    input->onPointer(e);
+  }
+  // Developer switches (F overlay, Tab pause, N one step while paused, Up and Down the time
+  // scale) and the player's pause (Esc) are the app's own; other keys go to the game.
+  void onKey(int key, bool down) override {
+    using namespace eng::backend;
+    const bool own = key == kKeyEscape || key == kKeyTab || key == 'F' || key == 'N' ||
+                     key == kKeyUp || key == kKeyDown;
+    if (!own) {
+      input->onKey(key, down);
+      return;
     }
-    if (in.keyPressed(eng::Key::N) && world->paused()) world->stepOnce();
-    const bool faster = in.keyPressed(eng::Key::Up), slower = in.keyPressed(eng::Key::Down);
-    if (faster || slower) {
+    if (!down) return;
+    if (key == kKeyEscape) {
+      if (input->fingerDown()) input->liftFinger();
+      pause.togglePlayerPause();
+    } else if (key == kKeyTab) {
+      pause.toggleDeveloperPause();
+    } else if (key == 'N') {
+      if (pause.developerPaused()) stepRequested = true;
+    } else if (key == 'F') {
+      renderer.setOverlayVisible(!renderer.overlayVisible());
+    } else {
       const float now = world->timeScale() > 0.f ? world->timeScale() : 1.f;
-      const float scale = std::clamp(faster ? now * 2.f : now * 0.5f, 0.125f, 8.f);
+      const float scale = std::clamp(key == kKeyUp ? now * 2.f : now * 0.5f, 0.125f, 8.f);
       world->setTimeScale(scale);
       char line[48];
       std::snprintf(line, sizeof line, "velquin: time scale %g", double(scale));
       eng::log::info(eng::LogCategory::Platform, line);
     }
+  }
+  void onResize(int w, int h) override { fitPlayArea(w, h); }
+  void onHidden(bool hidden) override {
+    input->onHidden(hidden);
+    // A finger held when the game went away lifts, so it does not come back as a frozen drag.
+    if (hidden && input->fingerDown()) input->liftFinger();
+    pause.setAway(hidden);
   }
 
   // A lost GL context (a browser may take it away at any time) stops the game where it is: no
@@ -74,13 +108,15 @@ struct Session {
         return false;
       }
       lastTime = backend->seconds();  // the time without a context is not played back
+      clock.reset();
     }
     return true;
   }
 
-  // One frame; false ends the loop.
+  // One displayed frame; false ends the loop.
   bool step() {
-    backend->pollEvents(*input);
+    const bool wasStepping = pause.stepping();
+    backend->pollEvents(*this);
     if (!followContext()) return false;
     if (!renderer.ready()) {  // no context: the game waits where it was, and so does its sound
       eng::Audio::get().setSuspended(true);
@@ -88,25 +124,35 @@ struct Session {
       return true;
     }
     const int w = backend->width(), h = backend->height();
-    eng::screen::setSize(w, h);
     const double now = backend->seconds();
     const double realDt = now - lastTime;
     lastTime = now;
-    // Headless runs are reproducible: a fixed step. Windows use real time (the world clamps it).
-    const float dt = run.headless ? kFixedStep : float(std::max(realDt, 0.0));
+    // Headless runs are reproducible frame by frame: one fixed step each. Elsewhere real time
+    // asks for the steps; time spent paused is not played back.
+    int steps = 0;
+    if (!pause.stepping()) {
+      steps = stepRequested ? 1 : 0;
+      clock.reset();
+    } else if (run.headless) {
+      steps = 1;
+    } else {
+      if (!wasStepping) clock.reset();
+      steps = wasStepping ? clock.advance(realDt) : 1;
+    }
+    stepRequested = false;
+    for (int i = 0; i < steps; ++i) world->step(kFixedStep);
     const bool last = run.frames >= 0 && frame + 1 >= run.frames;
-    if (!input->hidden()) world->step(dt);
-    developerKeys();
     // Sound stops with the game: while the page is hidden, paused or frozen for a screenshot.
-    eng::Audio::get().setSuspended(input->hidden());
-    eng::Audio::get().update(dt);
+    eng::Audio::get().setSuspended(!pause.stepping() || input->hidden());
+    eng::Audio::get().update(float(std::clamp(realDt, 0.0, 0.1)));
     if (last && !run.screenshot.empty()) {
       world->service<eng::ScreenCapture>().capture(run.screenshot);
     }
     renderer.setFrameTime(realDt * 1000.0);
-    renderer.render(*world, w, h);
+    renderer.setNotice(pause.layerText());
+    renderer.render(*world, area.width, area.height);
     if (!run.headless) {
-      renderer.presentToScreen(w, h);
+      renderer.presentToScreen(area.x, area.y, area.width, area.height, w, h);
       backend->present();
     }
     if (!firstFrameLogged) {
@@ -117,6 +163,7 @@ struct Session {
       eng::log::info(eng::LogCategory::Platform, line);
     }
     ++frame;
+    if (run.finished && run.finished()) return false;
     return !last;
   }
 };
@@ -149,7 +196,9 @@ int runRendered(eng::World& world, const RenderRun& run) {
   s.lastTime = s.backend->seconds();
   if (!s.renderer.init(s.backend->isES())) return 1;
   s.input = std::make_unique<eng::backend::InputBridge>(world.input());
-  eng::screen::setSize(s.backend->width(), s.backend->height());
+  s.portrait = !run.headless && std::string_view(s.backend->name()) == "desktop";
+  s.fitPlayArea(s.backend->width(), s.backend->height());
+  s.pause.setRunInProgress(run.runInProgress);
   if (!eng::Camera::main()) eng::buildDemoScene(world);
   if (!run.screenshot.empty()) {
     const auto parent = std::filesystem::path(run.screenshot).parent_path();

@@ -1,8 +1,15 @@
 // Runs a world with pictures: on a backend (window, browser canvas or headless EGL) with the
-// renderer, one non-blocking frame at a time (input, one world step, render, present), so the
+// renderer, one non-blocking frame at a time (input, the world's steps, render, present), so the
 // browser's frame callback can drive it. Worlds without a main camera get the demo scene.
+//
+// In a window or the browser the world steps by the fixed game clock (eng::FixedClock: 1/60 s
+// steps, as many per displayed frame as real time asks); headless, one step per frame. The pause
+// (app::PauseControl) holds the steps while the page or window is away, behind the layer "Paused,
+// tap to go on" and in the developer pause. A desktop window shows the game in a centred portrait
+// play area with black bars, and maps the pointer into it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/world.h"
@@ -14,6 +21,10 @@ struct RenderRun {
   int frames = -1;  // -1: until the window closes (headless or with a screenshot: 60)
   int width = 540, height = 960;
   std::string screenshot;  // PNG of the last frame (its folder is created if missing)
+  // Whether a run is on (walking or fighting): leaving then asks for a tap to go on.
+  std::function<bool()> runInProgress;
+  // Asked after every displayed frame: true ends the loop (a window run that played its levels).
+  std::function<bool()> finished;
 };
 
 // Returns the process exit code: 0, or 1 when no GL context could be made.

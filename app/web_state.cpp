@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/audio/audio.h"
+#include "engine/platform/pause_signal.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/button.h"
@@ -168,9 +169,9 @@ extern "C" VQ_EXPORT const char* velquin_state_json() {
   extras.view.top = box[1];
   extras.view.cssWidth = box[2];
   extras.view.cssHeight = box[3];
-  extras.paused = box[4] != 0;
+  extras.paused = box[4] != 0 || eng::pause::paused();
 #else
-  extras.paused = world && world->paused();
+  extras.paused = (world && world->paused()) || eng::pause::paused();
 #endif
   try {
     json = app::stateJson(world, extras);

@@ -1,7 +1,8 @@
 // Desktop backend: a resizable GLFW window, portrait 540x960 unless told otherwise. The mouse is
 // the finger (left button down/drag/up; touch screens reach us as the system's emulated mouse),
-// the keyboard gives key down/up. Prefers an OpenGL ES 3.0 context through EGL so the shaders are
-// the same as on the web, and falls back to a desktop 3.3 core context.
+// the keyboard gives key down/up; minimising the window or taking its focus away reports it away.
+// Prefers an OpenGL ES 3.0 context through EGL so the shaders are the same as on the web, and falls
+// back to a desktop 3.3 core context.
 #include <GLFW/glfw3.h>
 
 #include <string>
@@ -77,9 +78,14 @@ class DesktopBackend final : public Backend {
       const int k = translateGlfwKey(key);
       if (k != kKeyUnknown) self(w)->keys_.push_back({k, action == GLFW_PRESS});
     });
+    // Minimised or no longer focused counts as away: the game pauses.
     glfwSetWindowIconifyCallback(window_, [](GLFWwindow* w, int iconified) {
-      self(w)->hiddenChanged_ = true;
-      self(w)->hidden_ = iconified != 0;
+      self(w)->iconified_ = iconified != 0;
+      self(w)->awayChanged();
+    });
+    glfwSetWindowFocusCallback(window_, [](GLFWwindow* w, int focused) {
+      self(w)->unfocused_ = focused == 0;
+      self(w)->awayChanged();
     });
     glfwGetFramebufferSize(window_, &width_, &height_);
     start_ = glfwGetTime();
@@ -103,10 +109,11 @@ class DesktopBackend final : public Backend {
       height_ = h;
       sink.onResize(w, h);
     }
-    if (hiddenChanged_) {
-      hiddenChanged_ = false;
-      sink.onHidden(hidden_);
-    }
+    // Away and back between two frames (the browser runs no frames while hidden) still
+    // reports both, so the app pauses.
+    if (wentAway_) sink.onHidden(true);
+    if (hiddenChanged_ && (!hidden_ || !wentAway_)) sink.onHidden(hidden_);
+    wentAway_ = hiddenChanged_ = false;
     for (const PointerEvent& e : pointers_) sink.onPointer(e);
     for (const KeyPress& k : keys_) sink.onKey(k.key, k.down);
     pointers_.clear();
@@ -131,6 +138,13 @@ class DesktopBackend final : public Backend {
     int key;
     bool down;
   };
+  void awayChanged() {
+    const bool away = iconified_ || unfocused_;
+    if (away == hidden_) return;
+    hidden_ = away;
+    hiddenChanged_ = true;
+    if (away) wentAway_ = true;
+  }
   static DesktopBackend* self(GLFWwindow* w) {
     return static_cast<DesktopBackend*>(glfwGetWindowUserPointer(w));
   }
@@ -153,7 +167,8 @@ class DesktopBackend final : public Backend {
   GLFWwindow* window_ = nullptr;
   bool initialised_ = false;
   bool es_ = false;
-  bool hidden_ = false, hiddenChanged_ = false;
+  bool hidden_ = false, hiddenChanged_ = false, wentAway_ = false;
+  bool iconified_ = false, unfocused_ = false;
   int width_ = 0, height_ = 0;
   double start_ = 0;
   std::vector<PointerEvent> pointers_;

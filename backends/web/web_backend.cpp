@@ -92,10 +92,11 @@ class WebBackend final : public Backend {
   void pollEvents(EventSink& sink) override {
     // Browser events were queued by the callbacks between frames; nothing to pump here.
     if (fitCanvas()) sink.onResize(width_, height_);
-    if (hiddenChanged_) {
-      hiddenChanged_ = false;
-      sink.onHidden(hidden_);
-    }
+    // Away and back between two frames (the browser runs no frames while hidden) still
+    // reports both, so the app pauses.
+    if (wentAway_) sink.onHidden(true);
+    if (hiddenChanged_ && (!hidden_ || !wentAway_)) sink.onHidden(hidden_);
+    wentAway_ = hiddenChanged_ = false;
     for (const PointerEvent& e : pointers_) sink.onPointer(e);
     for (const KeyPress& k : keys_) sink.onKey(k.key, k.down);
     pointers_.clear();
@@ -208,6 +209,7 @@ class WebBackend final : public Backend {
   static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
     auto* self = static_cast<WebBackend*>(arg);
     self->hidden_ = e->hidden != 0;
+    if (self->hidden_) self->wentAway_ = true;
     self->hiddenChanged_ = true;
     return false;
   }
@@ -236,7 +238,7 @@ class WebBackend final : public Backend {
   std::vector<ContextChange> changes_;
   bool initialised_ = false;
   bool closeRequested_ = false;
-  bool hidden_ = false, hiddenChanged_ = false;
+  bool hidden_ = false, hiddenChanged_ = false, wentAway_ = false;
   int width_ = 0, height_ = 0;
   double cssW_ = 0, cssH_ = 0;
   double start_ = 0;

@@ -252,6 +252,7 @@ struct Renderer::Impl {
 
   FrameStats stats;
   bool overlay = false;
+  const char* notice = nullptr;
   double frameMs = 0;
 
   // ---- set-up --------------------------------------------------------------------------------
@@ -867,6 +868,26 @@ struct Renderer::Impl {
     drawQuads(ortho, none, false);
   }
 
+  void drawNotice(int width, int height) {
+    if (!notice || !*notice) return;
+    quads.clear();
+    const float w = float(width), h = float(height);
+    // Dimmed to at most 30 % of the picture, then a darker band: white text keeps a contrast of
+    // at least 7:1 over the band even on a white picture.
+    quads.addRect(Vec2(0.f, 0.f), Vec2(w, h), Color{0, 0, 0, 0.7f});
+    const float size = std::max(18.f, std::min(w * 0.075f, h * 0.05f));
+    const float band = size * 3.f;
+    quads.addRect(Vec2(0.f, (h - band) * 0.5f), Vec2(w, band), Color{0, 0, 0, 0.6f});
+    TextStyle style;
+    style.size = size;
+    style.color = Color{1.f, 1.f, 1.f, 1.f};
+    style.align = TextAlign::Center;
+    quads.addText(notice, style, Vec3(w * 0.5f, h * 0.5f, 0.f), kRight, kUp);
+    SceneUniforms none;
+    const Mat4 ortho = glm::ortho(0.f, w, 0.f, h, -1.f, 1.f);
+    drawQuads(ortho, none, false);
+  }
+
   void drawOverlay(int width, int height) {
     if (!overlay) return;
     quads.clear();
@@ -979,6 +1000,7 @@ void Renderer::render(World& world, int width, int height) {
   // The multisampled 3D scene (smooth edges) into the frame; the interface is drawn on top.
   r.target.resolve();
   r.drawInterface(world, width, height);
+  r.drawNotice(width, height);
   r.drawOverlay(width, height);
   glBindVertexArray(0);
 
@@ -1003,6 +1025,18 @@ void Renderer::presentToScreen(int width, int height) {
   if (impl_->target.framebuffer()) impl_->target.blitToDefault(width, height);
 }
 
+void Renderer::presentToScreen(int x, int y, int width, int height, int surfaceWidth,
+                               int surfaceHeight) {
+  if (!impl_->target.framebuffer()) return;
+  if (x != 0 || y != 0 || width != surfaceWidth || height != surfaceHeight) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, surfaceWidth, surfaceHeight);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  impl_->target.blitToDefault(x, y, width, height);
+}
+
 void Renderer::finish() { glFinish(); }
 
 void Renderer::readPixels(std::vector<uint8_t>& out) const { impl_->target.read(out); }
@@ -1024,5 +1058,6 @@ int Renderer::samples() const { return impl_->target.samples(); }
 void Renderer::setOverlayVisible(bool visible) { impl_->overlay = visible; }
 bool Renderer::overlayVisible() const { return impl_->overlay; }
 void Renderer::setFrameTime(double milliseconds) { impl_->frameMs = milliseconds; }
+void Renderer::setNotice(const char* text) { impl_->notice = text; }
 
 }  // namespace eng::render

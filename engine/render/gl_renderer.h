@@ -81,6 +81,9 @@ class Renderer {
   void renderClearOnly(int width, int height, const Color& color);
   // Copies the last frame to the default framebuffer (a window) of width x height.
   void presentToScreen(int width, int height);
+  // Copies the last frame into the rectangle at (x, y) of width x height of a window of
+  // surfaceWidth x surfaceHeight, the rest of the window black (the bars around a play area).
+  void presentToScreen(int x, int y, int width, int height, int surfaceWidth, int surfaceHeight);
   // Waits until the GPU has finished the frame (for timing).
   void finish();
   // The last frame's pixels, bottom row first, RGBA8.
@@ -105,6 +108,10 @@ class Renderer {
   bool overlayVisible() const;
   // The frame time the overlay shows, in milliseconds of real time.
   void setFrameTime(double milliseconds);
+  // A notice over the whole frame ("Paused, tap to go on"): the picture dimmed, the text large in
+  // the middle on a dark band, white (contrast well above 4.5:1 whatever the picture). Null or
+  // empty: none. The pointer stays a C string the caller keeps alive.
+  void setNotice(const char* text);
 
  private:
   struct Impl;

@@ -104,10 +104,12 @@ void GlTarget::read(std::vector<uint8_t>& out) const {
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
 }
 
-void GlTarget::blitToDefault(int width, int height) const {
+void GlTarget::blitToDefault(int width, int height) const { blitToDefault(0, 0, width, height); }
+
+void GlTarget::blitToDefault(int x, int y, int width, int height) const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+  glBlitFramebuffer(0, 0, width_, height_, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
                     (width == width_ && height == height_) ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

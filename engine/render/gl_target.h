@@ -35,6 +35,8 @@ class GlTarget {
   void read(std::vector<uint8_t>& out) const;
   // Copies the colour to the default framebuffer of `width` x `height` (the window).
   void blitToDefault(int width, int height) const;
+  // Into the rectangle at (x, y) (pixels from the bottom-left) of width x height.
+  void blitToDefault(int x, int y, int width, int height) const;
 
  private:
   void release();

@@ -15,6 +15,7 @@ void Button::click() {
     else
       listeners_[i]();
   }
+  pressedAt_ = std::numeric_limits<double>::infinity();
 }
 
 }  // namespace eng

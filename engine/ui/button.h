@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -30,10 +31,15 @@ class Button : public Component {
   void click();
   // Number of clicks delivered so far.
   int clickCount() const { return clicks_; }
+  // Game time (World::time) of the press that the click being delivered began with; infinity
+  // for a click without a press (a tool's click()). Valid inside the listeners.
+  double pressedAt() const { return pressedAt_; }
+  void setPressedAt(double time) { pressedAt_ = time; }
 
  private:
   std::vector<std::function<void()>> listeners_;
   int clicks_ = 0;
+  double pressedAt_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace eng

@@ -147,7 +147,10 @@ Button* UIService::pressedButton() const { return pressed_.get(); }
 void UIService::handlePointer() {
   Input& in = world_.input();
   if (!in.pointerPressed() && !in.pointerReleased()) return;
-  if (in.pointerPressed()) pressed_.reset(buttonAt(in.pointerPosition()));
+  if (in.pointerPressed()) {
+    pressed_.reset(buttonAt(in.pointerPosition()));
+    if (Button* b = pressed_.get()) b->setPressedAt(world_.time());
+  }
   if (in.pointerReleased()) {
     Button* down = pressed_.get();
     pressed_.reset();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "game/run/game_manager.h"
 #include "game/run/level_manager.h"
@@ -26,13 +27,24 @@ void MainPanel::onWake() {
 }
 
 void MainPanel::onFirstFrame() {
-  Mask->addListener([] { Manager::GameManager::Instance()->GameStart(); });
+  Mask->addListener([this] { OnStartClicked(); });
   LevelTxt->text = LevelLabel();
   AddUIEvent([this](const Velquin::Callback& cb) { GameStart(cb); });
   TextBreath();
 }
 
 void MainPanel::UpdateUI() { LevelTxt->text = LevelLabel(); }
+
+void MainPanel::Show(bool active) {
+  if (active) shownAt_ = eng::World::current().time();
+  UIPanel::Show(active);
+}
+
+void MainPanel::OnStartClicked() {
+  // The press must be the player's answer to the title, not a tap that was under way before it.
+  if (Mask->pressedAt() < shownAt_ + kStartGuard) return;
+  Manager::GameManager::Instance()->GameStart();
+}
 
 void MainPanel::GameStart(const Velquin::Callback& callback) {
   Switch(Enum::UIState::Running, 0.f);
