@@ -40,12 +40,22 @@ void SlideController::OnSlideController() {
   _slideDir = _slideDir + (movement - _slideDir) * eng::clamp01(dt * 15.f);
   eng::Object& self = object();
   const float x = self.localPosition().x;
+  // A movement starts once the smoothed drag passes the dead zone, and then goes on down to a
+  // tenth of it: samples that arrive in bursts (a slow display, a busy phone) let the smoothed
+  // drag dip between them, and that dip must not drop the part of the drag still owed.
+  if (_slideDir > kDeadZone || (_slideSign > 0 && _slideDir > kDeadZone * 0.1f)) {
+    _slideSign = 1;
+  } else if (_slideDir < -kDeadZone || (_slideSign < 0 && _slideDir < -kDeadZone * 0.1f)) {
+    _slideSign = -1;
+  } else {
+    _slideSign = 0;
+  }
   bool move = false;
   float y = 0.f;
-  if (_slideDir > kDeadZone) {
+  if (_slideSign > 0) {
     y = kLean;
     move = x < widthLimit;
-  } else if (_slideDir < -kDeadZone) {
+  } else if (_slideSign < 0) {
     y = -kLean;
     move = x > -widthLimit;
   }

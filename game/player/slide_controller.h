@@ -22,7 +22,7 @@ class SlideController : public eng::Behaviour {
 
   static constexpr float kMaxStep = 0.2f;   // world units per step
   static constexpr float kLean = 30.f;      // degrees
-  static constexpr float kDeadZone = 0.5f;  // smoothed pixels per step
+  static constexpr float kDeadZone = 0.5f;  // smoothed pixels per step to start a movement
 
   // Half-width of the steering range, in the local units of the runner's parent.
   float widthLimit = 0.f;
@@ -49,6 +49,7 @@ class SlideController : public eng::Behaviour {
   // widthLimit / speed as read at wake, and the screen width _proportion was computed for.
   float _unitsPerWidth = 0.f;
   int _proportionWidth = 0;
+  int _slideSign = 0;  // the way the runner is being moved: +1 right, -1 left, 0 none
 };
 
 }  // namespace Velquin::Controller

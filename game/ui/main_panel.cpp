@@ -24,6 +24,7 @@ void MainPanel::onWake() {
   Mask = &detail::ComponentAt<eng::Button>(self, "Mask", "Button");
   LevelTxt = &detail::ComponentAt<eng::Text>(self, "LevelTxt", "Text");
   TipMat = detail::ComponentAt<eng::Text>(self, "Tip", "Text").material();
+  woken_ = true;
 }
 
 void MainPanel::onFirstFrame() {
@@ -36,7 +37,8 @@ void MainPanel::onFirstFrame() {
 void MainPanel::UpdateUI() { LevelTxt->text = LevelLabel(); }
 
 void MainPanel::Show(bool active) {
-  if (active) shownAt_ = eng::World::current().time();
+  // At launch no tap can be under way: the guard holds from the title's return on.
+  if (active && woken_) shownAt_ = eng::World::current().time();
   UIPanel::Show(active);
 }
 

@@ -1,8 +1,8 @@
 // The title panel (UIState::Main): the level label, a breathing hint text (outline width and
 // scale ping-pong for ever) and the start button, which calls GameManager::GameStart. Notified,
 // it switches to the in-run display. The start button takes only a tap whose press came at least
-// kStartGuard seconds after the panel was shown: a quick second tap meant for the claim button,
-// or a finger still down from it, never starts the next run unseen. Other buttons on the panel
+// kStartGuard seconds after the panel came back (after a claim or a retry): a quick second tap
+// meant for the claim button, or a finger still down from it, never starts the next run unseen. Other buttons on the panel
 // (the switches) are not held back.
 #pragma once
 
@@ -38,7 +38,8 @@ class MainPanel : public UIPanel {
   eng::Ref<eng::Text> LevelTxt;
   // The hint text's own font material (from the text on child "Tip").
   std::shared_ptr<eng::Material> TipMat;
-  double shownAt_ = 0.0;  // game time the panel was last shown
+  double shownAt_ = -kStartGuard;  // game time the panel was last shown again
+  bool woken_ = false;
 };
 
 }  // namespace Velquin::UI

@@ -178,7 +178,7 @@ TEST_F(SteeringTest, TheSamePathMovesTheSameDistanceAtAnyDisplayRateAndDragSpeed
     float pixels;  // the quick drag stays under the cap of 0.2 units per step
   } drags[] = {{2.0, 216.f}, {0.6, 150.f}, {0.15, 120.f}};
   for (const auto& d : drags) {
-    for (double hz : {30.0, 60.0, 90.0, 120.0}) {
+    for (double hz : {12.0, 17.0, 30.0, 60.0, 90.0, 120.0}) {
       SCOPED_TRACE(::testing::Message()
                    << d.pixels << " px in " << d.seconds << " s at " << hz << " Hz");
       runner->setLocalPosition({-1.f, 0.f, 0.f});  // room on both sides: the limit stays out
@@ -186,6 +186,33 @@ TEST_F(SteeringTest, TheSamePathMovesTheSameDistanceAtAnyDisplayRateAndDragSpeed
       EXPECT_NEAR(moved, d.pixels * proportion, 0.1f * d.pixels * proportion);
     }
   }
+}
+
+TEST_F(SteeringTest, SamplesInBurstsLoseNothingButASlowCreepStaysInTheDeadZone) {
+  build(2.f);
+  const float proportion = 2.f / (0.4f * 540.f);
+  // A busy phone: one 6 px sample every 8 steps (0.75 px a step on average), 24 samples.
+  runner->setLocalPosition({-1.f, 0.f, 0.f});
+  world.input().pointerDown(100, 300);
+  frame();
+  for (int i = 1; i <= 24; ++i) {
+    world.input().pointerMove(100.f + 6.f * float(i), 300);
+    for (int k = 0; k < 8; ++k) frame();
+  }
+  world.input().pointerUp(244, 300);
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_NEAR(runner->localPosition().x + 1.f, 144.f * proportion, 0.1f * 144.f * proportion);
+  // A creep of 0.3 px a step never starts a movement.
+  const float x = runner->localPosition().x;
+  world.input().pointerDown(100, 300);
+  frame();
+  for (int i = 1; i <= 120; ++i) {
+    world.input().pointerMove(100.f + 0.3f * float(i), 300);
+    frame();
+  }
+  world.input().pointerUp(136, 300);
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_FLOAT_EQ(runner->localPosition().x, x);
 }
 
 TEST_F(SteeringTest, TheRatioFollowsTheScreenWidthWhenItChanges) {
