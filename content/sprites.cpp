@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,117 +130,124 @@ struct Painter {
     return a + (b - a) * fy;
   }
 
-  eng::SpriteRef done(const std::string& name) const {
-    std::vector<uint8_t> rgba(px.size());
+  std::vector<uint8_t> rgba() const {
+    std::vector<uint8_t> out(px.size());
     for (size_t i = 0; i < px.size(); ++i)
-      rgba[i] = uint8_t(std::lround(std::clamp(px[i], 0.f, 1.f) * 255.f));
-    return eng::Sprite::fromPixels(name, w, h, std::move(rgba));
+      out[i] = uint8_t(std::lround(std::clamp(px[i], 0.f, 1.f) * 255.f));
+    return out;
   }
 };
 
 Color shade(const Color& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
+// A sprite painted when it is first drawn: headless play, which draws nothing, skips the painting.
+eng::SpriteRef painted(const std::string& name, int w, int h, std::function<void(Painter&)> draw) {
+  return eng::Sprite::painted(name, w, h, [w, h, draw = std::move(draw)] {
+    Painter p(w, h);
+    draw(p);
+    return p.rgba();
+  });
+}
+
 eng::SpriteRef bar(const char* name, const Color& top, const Color& bottom) {
-  Painter p(256, 32);
-  p.gradientRect(0, 0, 256, 32, 14, top, bottom);
-  p.roundRect(6, 4, 250, 11, 4, Color{1, 1, 1, 0.35f});
-  return p.done(name);
+  return painted(name, 256, 32, [=](Painter& p) {
+    p.gradientRect(0, 0, 256, 32, 14, top, bottom);
+    p.roundRect(6, 4, 250, 11, 4, Color{1, 1, 1, 0.35f});
+  });
 }
 
 eng::SpriteRef tip(const std::string& name, const std::string& word, const Color& tone, int marks) {
-  Painter p(420, 150);
-  p.roundRect(4, 8, 416, 146, 40, Color{0, 0, 0, 0.35f});
-  p.gradientRect(0, 0, 416, 138, 40, tone, shade(tone, 0.7f));
-  p.roundRect(10, 6, 406, 22, 11, Color{1, 1, 1, 0.22f});  // a sheen above the word
-  p.text(word, 208, 58, 62, Color{1, 1, 1, 1});
-  const float spacing = 46.f, start = 208.f - spacing * float(marks - 1) * 0.5f;
-  for (int i = 0; i < marks; ++i) {
-    const float cx = start + spacing * float(i);
-    // A chevron pointing the way the era runs.
-    p.line(cx - 14, 96, cx, 112, 9, Color{1, 1, 1, 1});
-    p.line(cx, 112, cx + 14, 96, 9, Color{1, 1, 1, 1});
-  }
-  return p.done(name);
+  return painted(name, 420, 150, [=](Painter& p) {
+    p.roundRect(4, 8, 416, 146, 40, Color{0, 0, 0, 0.35f});
+    p.gradientRect(0, 0, 416, 138, 40, tone, shade(tone, 0.7f));
+    p.roundRect(10, 6, 406, 22, 11, Color{1, 1, 1, 0.22f});  // a sheen above the word
+    p.text(word, 208, 58, 62, Color{1, 1, 1, 1});
+    const float spacing = 46.f, start = 208.f - spacing * float(marks - 1) * 0.5f;
+    for (int i = 0; i < marks; ++i) {
+      const float cx = start + spacing * float(i);
+      // A chevron pointing the way the era runs.
+      p.line(cx - 14, 96, cx, 112, 9, Color{1, 1, 1, 1});
+      p.line(cx, 112, cx + 14, 96, 9, Color{1, 1, 1, 1});
+    }
+  });
 }
 
 eng::SpriteRef vibrator(bool on) {
-  Painter p(128, 128);
-  const Color face = on ? Color{0.20f, 0.75f, 0.45f, 1} : Color{0.45f, 0.47f, 0.52f, 1};
-  p.circle(64, 64, 62, Color{0, 0, 0, 0.3f});
-  p.circle(64, 62, 58, face);
-  p.roundRect(46, 30, 82, 94, 8, Color{1, 1, 1, 1});
-  p.roundRect(51, 37, 77, 82, 3, face);
-  if (on) {
-    for (float s : {-1.f, 1.f}) {
-      const float x = 64 + s * 28;
-      p.line(x, 40, x + s * 6, 52, 5, Color{1, 1, 1, 1});
-      p.line(x + s * 6, 52, x, 64, 5, Color{1, 1, 1, 1});
-      p.line(x, 64, x + s * 6, 76, 5, Color{1, 1, 1, 1});
+  return painted(on ? "VibratorOn" : "VibratorOff", 128, 128, [=](Painter& p) {
+    const Color face = on ? Color{0.20f, 0.75f, 0.45f, 1} : Color{0.45f, 0.47f, 0.52f, 1};
+    p.circle(64, 64, 62, Color{0, 0, 0, 0.3f});
+    p.circle(64, 62, 58, face);
+    p.roundRect(46, 30, 82, 94, 8, Color{1, 1, 1, 1});
+    p.roundRect(51, 37, 77, 82, 3, face);
+    if (on) {
+      for (float s : {-1.f, 1.f}) {
+        const float x = 64 + s * 28;
+        p.line(x, 40, x + s * 6, 52, 5, Color{1, 1, 1, 1});
+        p.line(x + s * 6, 52, x, 64, 5, Color{1, 1, 1, 1});
+        p.line(x, 64, x + s * 6, 76, 5, Color{1, 1, 1, 1});
+      }
+    } else {
+      p.line(30, 30, 98, 98, 9, Color{0.95f, 0.25f, 0.25f, 1});
     }
-  } else {
-    p.line(30, 30, 98, 98, 9, Color{0.95f, 0.25f, 0.25f, 1});
-  }
-  return p.done(on ? "VibratorOn" : "VibratorOff");
+  });
 }
 
 // The sound switch, in the haptics switch's look: a speaker with waves, or crossed out.
 eng::SpriteRef speaker(bool on) {
-  Painter p(128, 128);
-  const Color face = on ? Color{0.20f, 0.75f, 0.45f, 1} : Color{0.45f, 0.47f, 0.52f, 1};
-  const Color white{1, 1, 1, 1};
-  p.circle(64, 64, 62, Color{0, 0, 0, 0.3f});
-  p.circle(64, 62, 58, face);
-  p.roundRect(30, 50, 48, 74, 3, white);
-  p.fill(white, [](float x, float y) {
-    // The cone: a trapezoid from the box (x 46) out to x 70, 24 to 100 high.
-    const float t = std::clamp((x - 46.f) / 24.f, 0.f, 1.f);
-    const float half = 12.f + 26.f * t;
-    const float dx = std::max(46.f - x, x - 70.f);
-    return std::max(dx, std::abs(y - 62.f) - half);
-  });
-  if (on) {
-    for (float r : {14.f, 26.f}) {
-      p.fill(white, [r](float x, float y) {
-        const float d = std::abs(std::hypot(x - 70.f, y - 62.f) - r) - 2.8f;
-        return std::max(d, 0.75f * std::abs(y - 62.f) - (x - 70.f));
-      });
+  return painted(on ? "SoundOn" : "SoundOff", 128, 128, [=](Painter& p) {
+    const Color face = on ? Color{0.20f, 0.75f, 0.45f, 1} : Color{0.45f, 0.47f, 0.52f, 1};
+    const Color white{1, 1, 1, 1};
+    p.circle(64, 64, 62, Color{0, 0, 0, 0.3f});
+    p.circle(64, 62, 58, face);
+    p.roundRect(30, 50, 48, 74, 3, white);
+    p.fill(white, [](float x, float y) {
+      // The cone: a trapezoid from the box (x 46) out to x 70, 24 to 100 high.
+      const float t = std::clamp((x - 46.f) / 24.f, 0.f, 1.f);
+      const float half = 12.f + 26.f * t;
+      const float dx = std::max(46.f - x, x - 70.f);
+      return std::max(dx, std::abs(y - 62.f) - half);
+    });
+    if (on) {
+      for (float r : {14.f, 26.f}) {
+        p.fill(white, [r](float x, float y) {
+          const float d = std::abs(std::hypot(x - 70.f, y - 62.f) - r) - 2.8f;
+          return std::max(d, 0.75f * std::abs(y - 62.f) - (x - 70.f));
+        });
+      }
+    } else {
+      p.line(30, 30, 98, 98, 9, Color{0.95f, 0.25f, 0.25f, 1});
     }
-  } else {
-    p.line(30, 30, 98, 98, 9, Color{0.95f, 0.25f, 0.25f, 1});
-  }
-  return p.done(on ? "SoundOn" : "SoundOff");
+  });
 }
 
 eng::SpriteRef coin() {
-  Painter p(96, 96);
-  p.circle(48, 50, 44, Color{0.6f, 0.38f, 0.05f, 1});
-  p.circle(48, 46, 44, Color{1.0f, 0.78f, 0.15f, 1});
-  p.ring(48, 46, 33, 5, Color{0.85f, 0.55f, 0.08f, 1});
-  p.roundRect(42, 24, 54, 68, 5, Color{0.85f, 0.55f, 0.08f, 1});
-  p.circle(36, 32, 7, Color{1, 1, 1, 0.6f});
-  return p.done("Coin");
+  return painted("Coin", 96, 96, [=](Painter& p) {
+    p.circle(48, 50, 44, Color{0.6f, 0.38f, 0.05f, 1});
+    p.circle(48, 46, 44, Color{1.0f, 0.78f, 0.15f, 1});
+    p.ring(48, 46, 33, 5, Color{0.85f, 0.55f, 0.08f, 1});
+    p.roundRect(42, 24, 54, 68, 5, Color{0.85f, 0.55f, 0.08f, 1});
+    p.circle(36, 32, 7, Color{1, 1, 1, 0.6f});
+  });
 }
 
 eng::SpriteRef button(const char* name, const Color& tone) {
-  Painter p(512, 160);
-  p.roundRect(4, 12, 508, 158, 60, Color{0, 0, 0, 0.35f});
-  p.gradientRect(0, 0, 504, 148, 60, shade(tone, 1.15f), shade(tone, 0.8f));
-  p.roundRect(24, 10, 480, 50, 20, Color{1, 1, 1, 0.22f});
-  return p.done(name);
+  return painted(name, 512, 160, [=](Painter& p) {
+    p.roundRect(4, 12, 508, 158, 60, Color{0, 0, 0, 0.35f});
+    p.gradientRect(0, 0, 504, 148, 60, shade(tone, 1.15f), shade(tone, 0.8f));
+    p.roundRect(24, 10, 480, 50, 20, Color{1, 1, 1, 0.22f});
+  });
 }
 
 eng::SpriteRef tapRing() {
-  Painter p(160, 160);
-  p.ring(80, 80, 64, 10, Color{1, 1, 1, 0.9f});
-  p.ring(80, 80, 44, 6, Color{1, 1, 1, 0.6f});
-  p.circle(80, 80, 20, Color{1, 1, 1, 0.95f});
-  return p.done("TapRing");
+  return painted("TapRing", 160, 160, [=](Painter& p) {
+    p.ring(80, 80, 64, 10, Color{1, 1, 1, 0.9f});
+    p.ring(80, 80, 44, 6, Color{1, 1, 1, 0.6f});
+    p.circle(80, 80, 20, Color{1, 1, 1, 0.95f});
+  });
 }
 
 eng::SpriteRef rounded(const char* name, int w, int h, float r, const Color& c) {
-  Painter p(w, h);
-  p.roundRect(0, 0, float(w), float(h), r, c);
-  return p.done(name);
+  return painted(name, w, h, [=](Painter& p) { p.roundRect(0, 0, float(w), float(h), r, c); });
 }
 
 }  // namespace

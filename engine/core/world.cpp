@@ -97,6 +97,7 @@ Object* World::allocate(std::string name) {
   Slot& s = slots_[index];
   s.object.reset(new Object(this, ObjectId{serial_, index, s.generation}, std::move(name)));
   ++liveCount_;
+  ++hierarchyVersion_;
   return s.object.get();
 }
 
@@ -225,6 +226,7 @@ void World::onTagChanged(Object* o, const std::string& oldTag) {
 }
 
 void World::onReparented(Object* o, Object* oldParent) {
+  ++hierarchyVersion_;
   if (!oldParent) {
     roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
     templates_.erase(std::remove(templates_.begin(), templates_.end(), o), templates_.end());
@@ -443,6 +445,7 @@ void World::runDestruction() {
       ++s.generation;
       freeSlots_.push_back(o->id_.index);
       --liveCount_;
+      ++hierarchyVersion_;
       s.object.reset();
     }
   }

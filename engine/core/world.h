@@ -77,6 +77,9 @@ class World {
   Object* findByName(std::string_view name) const;
   const std::vector<Object*>& roots() const { return roots_; }
   size_t objectCount() const { return liveCount_; }
+  // Changes whenever an object is made, destroyed or moved to another parent (not on activation):
+  // a tool that collects components of a subtree may keep its list while this stays the same.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
   // ---- frame loop ----------------------------------------------------------------------------
   // Runs one frame of `dt` real seconds (clamped to 0..0.1).
@@ -170,6 +173,7 @@ class World {
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   size_t liveCount_ = 0;
+  uint64_t hierarchyVersion_ = 0;
   std::vector<Object*> roots_;
   std::vector<Object*> templates_;
   StringMap<std::vector<Object*>> tagged_;

@@ -57,8 +57,9 @@ GLuint SpriteTextures::textureFor(const SpriteRef& sprite, Color& flat) {
   if (it != cache_.end() && !it->second.sprite.expired()) return it->second.texture;
   const int w = std::max(sprite->width, 1), h = std::max(sprite->height, 1);
   const uint8_t* data = nullptr;
-  if (sprite->look == SpriteLook::Pixels && sprite->pixels.size() == size_t(w) * size_t(h) * 4) {
-    data = sprite->pixels.data();
+  if (sprite->look == SpriteLook::Pixels &&
+      sprite->pixelData().size() == size_t(w) * size_t(h) * 4) {
+    data = sprite->pixelData().data();
   } else {
     scratch_.assign(size_t(w) * size_t(h) * 4, 0);
     const float radius = sprite->look == SpriteLook::Rounded

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "engine/core/log.h"
+
 namespace eng {
 
 namespace {
@@ -52,6 +54,32 @@ std::shared_ptr<const Sprite> Sprite::fromPixels(std::string name, int w, int h,
   auto s = make(std::move(name), w, h, SpriteLook::Pixels);
   s->pixels = std::move(rgba);
   return s;
+}
+
+std::shared_ptr<const Sprite> Sprite::painted(std::string name, int w, int h,
+                                              std::function<std::vector<uint8_t>()> paint) {
+  if (w <= 0 || h <= 0)
+    throw std::invalid_argument("sprite \"" + name + "\": size " + std::to_string(w) + "x" +
+                                std::to_string(h));
+  auto s = make(std::move(name), w, h, SpriteLook::Pixels);
+  s->paint_ = std::move(paint);
+  return s;
+}
+
+const std::vector<uint8_t>& Sprite::pixelData() const {
+  if (paint_) {
+    auto paint = std::move(paint_);
+    paint_ = nullptr;
+    pixels = paint();
+    const size_t want = size_t(width) * size_t(height) * 4u;
+    if (pixels.size() != want) {
+      log::error(LogCategory::Render, "sprite \"" + name + "\": painted " +
+                                          std::to_string(pixels.size()) + " bytes, not " +
+                                          std::to_string(want));
+      pixels.assign(want, 0);
+    }
+  }
+  return pixels;
 }
 
 }  // namespace eng

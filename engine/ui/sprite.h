@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,15 @@ struct Sprite {
   Color color2{1.f, 1.f, 1.f, 1.f};
   float cornerRadius = 0.f;  // pixels of the sprite's own size (Rounded)
   Color borderColor{0.f, 0.f, 0.f, 0.f};
-  float borderWidth = 0.f;      // pixels; 0 = no border (Solid and Rounded)
-  std::vector<uint8_t> pixels;  // Pixels: RGBA8, rows top to bottom
-  uint64_t id = 0;              // unique per sprite made through the helpers below
+  float borderWidth = 0.f;  // pixels; 0 = no border (Solid and Rounded)
+  // Pixels: RGBA8, rows top to bottom. A painted sprite fills it on first use (pixelData()).
+  mutable std::vector<uint8_t> pixels;
+  uint64_t id = 0;  // unique per sprite made through the helpers below
 
   Vec2 size() const { return {float(width), float(height)}; }
+  // The RGBA8 buffer of a Pixels sprite, painting it first if it is painted on demand. Runs that
+  // draw nothing (headless play) never pay for the painting.
+  const std::vector<uint8_t>& pixelData() const;
 
   static std::shared_ptr<const Sprite> solid(std::string name, int w, int h, Color c);
   static std::shared_ptr<const Sprite> rounded(std::string name, int w, int h, Color c,
@@ -45,6 +50,13 @@ struct Sprite {
   // when the size does not match.
   static std::shared_ptr<const Sprite> fromPixels(std::string name, int w, int h,
                                                   std::vector<uint8_t> rgba);
+  // A Pixels sprite whose buffer `paint` makes when it is first needed (main thread). A buffer
+  // of the wrong size is logged and replaced by a transparent one.
+  static std::shared_ptr<const Sprite> painted(std::string name, int w, int h,
+                                               std::function<std::vector<uint8_t>()> paint);
+
+ private:
+  mutable std::function<std::vector<uint8_t>()> paint_;
 };
 
 using SpriteRef = std::shared_ptr<const Sprite>;

@@ -272,8 +272,14 @@ void AutoPlayer::steer(eng::World& w) {
   const float xNow = runner->localPosition().x;
 
   near_.clear();
-  items_.clear();
-  spline.object().getAllInChildren(items_, false);
+  // The level's items change only when objects come, go or move (a row refill): walk the level
+  // again only then. Inactive items are skipped below.
+  if (itemsVersion_ != w.hierarchyVersion() || itemsRoot_ != &spline) {
+    items_.clear();
+    spline.object().getAllInChildren(items_, true);
+    itemsVersion_ = w.hierarchyVersion();
+    itemsRoot_ = &spline;
+  }
   for (auto* ob : items_) {
     eng::Object& o = ob->object();
     if (!o.activeInHierarchy()) continue;

@@ -126,6 +126,8 @@ class AutoPlayer {
   };
   std::vector<Candidate> near_;
   std::vector<Velquin::Behaviour::ObjectBehaviour*> items_;
+  uint64_t itemsVersion_ = ~uint64_t(0);  // World::hierarchyVersion() items_ was walked at
+  const void* itemsRoot_ = nullptr;
   float target_ = 0.f;
   float aim_ = 0.f;
 
