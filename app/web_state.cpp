@@ -15,6 +15,7 @@
 #include "game/foundation/enums.h"
 #include "game/player/battle_manager.h"
 #include "game/player/player_behaviour.h"
+#include "game/player/slide_controller.h"
 #include "game/run/game_manager.h"
 #include "game/run/level_manager.h"
 #include "game/run/play_state_manager.h"
@@ -129,6 +130,9 @@ std::string stateJson(eng::World* world, const StateExtras& extras) {
   appendf(out, "\"runnerX\":%.4f,", runner ? double(runner->object().localPosition().x) : 0.0);
   // The sound switch as the audio service hears it (false: muted).
   appendf(out, "\"sound\":%s,", eng::Audio::get().muted() ? "false" : "true");
+  const auto* slide =
+      runner ? runner->object().get<Velquin::Controller::SlideController>() : nullptr;
+  appendf(out, "\"widthLimit\":%.4f,", slide ? double(slide->widthLimit) : 0.0);
 
   out += "\"buttons\":{";
   struct Named {

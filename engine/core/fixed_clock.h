@@ -13,7 +13,7 @@ namespace eng {
 class FixedClock {
  public:
   static constexpr double kStep = 1.0 / 60.0;  // game seconds per world step
-  static constexpr int kMaxSteps = 4;          // per displayed frame (a stall costs 1/15 s)
+  static constexpr int kMaxSteps = 6;          // per displayed frame: 10 Hz still plays in time
 
   // Adds `realSeconds` since the previous displayed frame (negative or not a number: none) and
   // returns how many world steps to run for this frame, 0..kMaxSteps.

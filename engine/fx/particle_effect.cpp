@@ -108,7 +108,7 @@ void ParticleEffect::stop(bool withChildren, bool clear) {
 }
 
 void ParticleEffect::emit(int n) {
-  if (!owner() || pool_.empty()) return;
+  if (n <= 0 || !owner() || pool_.empty()) return;
   const Mat4 m = object().worldMatrix();
   const Quat rot = object().rotation();
   const float cosMax = std::cos(glm::radians(std::clamp(spreadAngle, 0.f, 180.f)));
@@ -171,10 +171,10 @@ void ParticleEffect::simulate(float dt) {
     if (playing_ && !looping && rate <= 0.f) playing_ = false;
     return;
   }
-  const Mat4 m = object().worldMatrix();
-  const Quat invRot = glm::inverse(object().rotation());
+  // Only particles that move with the effect need its pose (walking the parents costs).
+  const Mat4 m = worldSpace ? Mat4(1.f) : object().worldMatrix();
   const Vec3 g{0.f, -gravity, 0.f};
-  const Vec3 gLocal = invRot * g;
+  const Vec3 gLocal = worldSpace ? g : glm::inverse(object().rotation()) * g;
   for (int i = 0; i < count_;) {
     Particle& p = pool_[size_t(i)];
     p.age += dt;
