@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/pause_control.h"
 #include "backends/backend.h"
@@ -145,7 +146,9 @@ struct Session final : eng::backend::EventSink {
     // Sound stops with the game: while the page is hidden, paused or frozen for a screenshot.
     eng::Audio::get().setSuspended(!pause.stepping() || input->hidden());
     eng::Audio::get().update(float(std::clamp(realDt, 0.0, 0.1)));
-    if (last && !run.screenshot.empty()) {
+    // A window's screenshot is the whole window, bars included; elsewhere the picture itself.
+    const bool windowShot = last && !run.screenshot.empty() && portrait;
+    if (last && !run.screenshot.empty() && !windowShot) {
       world->service<eng::ScreenCapture>().capture(run.screenshot);
     }
     renderer.setFrameTime(realDt * 1000.0);
@@ -153,6 +156,13 @@ struct Session final : eng::backend::EventSink {
     renderer.render(*world, area.width, area.height);
     if (!run.headless) {
       renderer.presentToScreen(area.x, area.y, area.width, area.height, w, h);
+      if (windowShot) {
+        std::vector<uint8_t> screen;
+        renderer.readScreen(screen, w, h);
+        auto& capture = world->service<eng::ScreenCapture>();
+        capture.capture(run.screenshot);
+        capture.fulfil(screen.data(), w, h);
+      }
       backend->present();
     }
     if (!firstFrameLogged) {
