@@ -14,6 +14,7 @@
 #include "engine/input/recording.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
+#include "engine/render/camera.h"
 #include "engine/render/screen_capture.h"
 #include "engine/spline/track_follower.h"
 #include "game/devtools/autoplay.h"
@@ -254,6 +255,14 @@ bool ClaimsDone::done() const {
   const bool landed = !wallet || !wallet->Counting();
   const bool waiting = M::PlayStateManager::Instance()->curState() == PlayState::Wait;
   return (credited && landed && waiting) || stepsSinceClaim_ > 60 * 10;
+}
+
+void blendedObjects(std::vector<eng::Object*>& out) {
+  if (eng::Camera* camera = eng::Camera::main()) out.push_back(camera->owner());
+  if (M::GameManager::HasInstance()) {
+    if (eng::TrackFollower* f = M::GameManager::Instance()->follower()) out.push_back(f->owner());
+  }
+  if (eng::World* w = eng::World::currentOrNull()) out.push_back(w->findWithTag("Emeny"));
 }
 
 bool runInProgress() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "engine/core/world.h"
@@ -59,5 +60,9 @@ class ClaimsDone {
 
 // True while a run is on: walking, fighting or the boss's fall (the pause then waits for a tap).
 bool runInProgress();
+
+// What a window draws blended between steps: the main camera, the runner's track follower (it
+// carries the runner and the camera's anchor) and the boss.
+void blendedObjects(std::vector<eng::Object*>& out);
 
 }  // namespace app

@@ -158,6 +158,7 @@ int runWindow(const app::Options& o, bool headless) {
   run.height = o.height;
   run.screenshot = o.screenshot;
   run.runInProgress = [] { return app::runInProgress(); };
+  run.blended = [](std::vector<eng::Object*>& out) { app::blendedObjects(out); };
 #ifndef __EMSCRIPTEN__
   // --window --autoplay ends after its levels, as a headless run does.
   if (o.autoplay) run.finished = [] { return world.service<WindowAutoplay>().done->done(); };

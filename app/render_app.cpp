@@ -13,6 +13,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/fixed_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/pose_blend.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/demo_scene.h"
@@ -34,6 +35,8 @@ struct Session final : eng::backend::EventSink {
   std::unique_ptr<eng::backend::InputBridge> input;
   eng::render::Renderer renderer;
   eng::FixedClock clock;
+  eng::PoseBlend blend;
+  std::vector<eng::Object*> blendList;
   PauseControl pause;
   eng::backend::PlayArea area;
   bool portrait = false;  // a desktop window: the game keeps a portrait play area
@@ -141,7 +144,16 @@ struct Session final : eng::backend::EventSink {
       steps = wasStepping ? clock.advance(realDt) : 1;
     }
     stepRequested = false;
-    for (int i = 0; i < steps; ++i) world->step(kFixedStep);
+    const bool blending = run.blended && !run.headless;
+    if (blending) {
+      blendList.clear();
+      run.blended(blendList);
+      blend.setTracked(blendList);
+    }
+    for (int i = 0; i < steps; ++i) {
+      if (blending) blend.beforeStep();
+      world->step(kFixedStep);
+    }
     const bool last = run.frames >= 0 && frame + 1 >= run.frames;
     // Sound stops with the game: while the page is hidden, paused or frozen for a screenshot.
     eng::Audio::get().setSuspended(!pause.stepping() || input->hidden());
@@ -153,7 +165,10 @@ struct Session final : eng::backend::EventSink {
     }
     renderer.setFrameTime(realDt * 1000.0);
     renderer.setNotice(pause.layerText());
+    // Drawn part-way to the next step (a paused game shows its last step as it is).
+    if (blending) blend.apply(pause.stepping() ? clock.alpha() : 1.f);
     renderer.render(*world, area.width, area.height);
+    if (blending) blend.restore();
     if (!run.headless) {
       renderer.presentToScreen(area.x, area.y, area.width, area.height, w, h);
       if (windowShot) {

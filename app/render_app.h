@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 
@@ -25,6 +26,9 @@ struct RenderRun {
   std::function<bool()> runInProgress;
   // Asked after every displayed frame: true ends the loop (a window run that played its levels).
   std::function<bool()> finished;
+  // The objects drawn blended between the last two steps (the camera, what it rides with); asked
+  // every displayed frame. Windows and the browser only.
+  std::function<void(std::vector<eng::Object*>&)> blended;
 };
 
 // Returns the process exit code: 0, or 1 when no GL context could be made.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/fixed_clock.h"
+#include "engine/core/pose_blend.h"
 #include "engine/core/world.h"
 
 namespace {
@@ -85,6 +86,37 @@ TEST(FixedClockInput, SamplesOfFramesWithoutAStepWaitAndAddUpInOrder) {
   in.pointerMove(300, 300);  // no finger down: no travel
   world.step(1.f / 60.f);
   EXPECT_EQ(in.pointerTravel(), eng::Vec2(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PoseBlend, DrawsBetweenTheLastTwoStepsAndGivesTheSteppedPoseBackExactly) {
+  eng::World world;
+  eng::Object* rider = world.create("Rider");
+  eng::Object* cut = world.create("Cut");
+  eng::PoseBlend blend;
+  blend.setTracked({rider, cut, nullptr});
+  rider->setLocalPosition({0.1f, 0.f, 1.f / 3.f});
+  blend.beforeStep();
+  rider->setLocalPosition({0.3f, 0.f, 2.f / 3.f});  // the step moved it
+  cut->setLocalPosition({50.f, 0.f, 0.f});          // a jump: shown as it is
+  blend.apply(0.25f);
+  EXPECT_NEAR(rider->localPosition().x, 0.15f, 1e-6f);
+  EXPECT_NEAR(rider->localPosition().z, 5.f / 12.f, 1e-6f);
+  EXPECT_EQ(cut->localPosition(), eng::Vec3(50.f, 0.f, 0.f));
+  blend.restore();
+  EXPECT_EQ(rider->localPosition(), eng::Vec3(0.3f, 0.f, 2.f / 3.f));  // bit for bit
+  // A frame without a step blends further along the same two poses.
+  blend.setTracked({rider, cut});
+  blend.apply(0.75f);
+  EXPECT_NEAR(rider->localPosition().x, 0.25f, 1e-6f);
+  blend.restore();
+  world.destroy(rider);
+  world.step(1.f / 60.f);
+  blend.apply(0.5f);  // a tracked object that went away is skipped
+  blend.restore();
 }
 
 }  // namespace

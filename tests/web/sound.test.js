@@ -1,6 +1,6 @@
 // The game's sound in a phone-sized headless Chromium: the audio context waits for the first tap
-// (autoplay rules) and then runs, it is suspended while the page is hidden and runs again when it
-// shows, and the sound switch on the title panel is kept across a reload. No console errors.
+// (autoplay rules) and then runs, it is suspended while the page is hidden and runs again when the
+// game goes on (after the pause layer's tap during a run), and the sound switch on the title panel is kept across a reload. No console errors.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -65,6 +65,11 @@ describe('the game sound', { skip: game && game.hook ? false : 'no game page' },
     await setHidden(true);
     await waitAudio(page, 'suspended');
     await setHidden(false);
+    // Back during a run: the game waits behind "Paused, tap to go on", and so does its sound.
+    await h.waitState(page, (st) => st.paused === true);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.notEqual(await audioState(page), 'running', 'no sound behind the pause layer');
+    await h.tap(cdp, 180, 320);
     await waitAudio(page, 'running');
     assert.deepEqual(record.errors, []);
     await context.close();
