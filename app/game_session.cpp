@@ -375,7 +375,9 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     }
     const float step = replay ? replay->stepFor(world.frame() + 1) : kStep;
     world.step(step);
-    eng::Audio::get().update(step);
+    // The mix is made only for a WAV file: headless, nobody hears it. The sounds started are
+    // kept either way (a voice still playing is taken over as a voice that has ended is).
+    if (!o.audioWav.empty()) eng::Audio::get().update(step);
     moments.afterFrame(world, shots);
     shots.servePending(world);
     if (trace && frame % 30 == 0) {
