@@ -147,8 +147,10 @@ async function screenshot(page, name) {
 
 // Mean absolute difference per channel (0..255) and the share of pixels where a channel differs
 // by more than 48, of two images (URLs the page may load: data: URLs) scaled to w x h2 in `page`.
-function compareImages(page, a, b, w, h2) {
-  return page.evaluate(async ({ a, b, w, h2 }) => {
+// `skip` lists rectangles [x0, y0, x1, y1] of the w x h2 picture left out of the comparison
+// (parts that animate on their own, whose phase two launches cannot share).
+function compareImages(page, a, b, w, h2, skip = []) {
+  return page.evaluate(async ({ a, b, w, h2, skip }) => {
     const load = (src) => new Promise((ok, fail) => {
       const img = new Image();
       img.onload = () => ok(img);
@@ -166,8 +168,14 @@ function compareImages(page, a, b, w, h2) {
     };
     const [ia, ib] = await Promise.all([load(a), load(b)]);
     const pa = pixels(ia), pb = pixels(ib);
-    let sum = 0, far = 0;
+    const skipped = (i) => {
+      const x = (i / 4) % w, y = Math.floor(i / 4 / w);
+      return skip.some(([x0, y0, x1, y1]) => x >= x0 && x < x1 && y >= y0 && y < y1);
+    };
+    let sum = 0, far = 0, n = 0;
     for (let i = 0; i < pa.length; i += 4) {
+      if (skipped(i)) continue;
+      ++n;
       let worst = 0;
       for (let k = 0; k < 3; ++k) {
         const d = Math.abs(pa[i + k] - pb[i + k]);
@@ -176,9 +184,8 @@ function compareImages(page, a, b, w, h2) {
       }
       if (worst > 48) ++far;
     }
-    const n = pa.length / 4;
     return { sizes: [ia.width, ia.height, ib.width, ib.height], mean: sum / (3 * n), far: far / n };
-  }, { a, b, w, h2 });
+  }, { a, b, w, h2, skip });
 }
 
 // The page folders this run tests: the probe always, the game when it is built. `hook` tells

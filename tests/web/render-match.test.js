@@ -50,7 +50,10 @@ describe('the same frame on every backend', () => {
     fs.copyFileSync(nativePng, path.join(h.OUT_DIR, 'match-native.png'));
 
     const url = (f) => `data:image/png;base64,${fs.readFileSync(f).toString('base64')}`;
-    const cmp = await h.compareImages(page, url(nativePng), url(webPng), 270, 480);
+    // "TAP TO START" breathes (scale and outline, a 1 s ping-pong) from the title's first frame,
+    // so its phase depends on when each shot is taken: its band is left out.
+    const tipBand = [[0, 350, 270, 410]];
+    const cmp = await h.compareImages(page, url(nativePng), url(webPng), 270, 480, tipBand);
     console.log(`render match: mean difference ${cmp.mean.toFixed(2)}, ` +
       `${(100 * cmp.far).toFixed(2)} % of pixels far apart`);
     assert.deepEqual(cmp.sizes, [1080, 1920, 1080, 1920], 'both frames at 1080x1920');
