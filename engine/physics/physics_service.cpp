@@ -33,6 +33,30 @@ void PhysicsService::remove(Collider* c) {
 void PhysicsService::step() {
   if (stepping_) return;
   stepping_ = true;
+  // Bounding spheres of the colliders, made once per step (a collider's world pose walks its
+  // parents): a pair whose spheres are apart by more than a hair cannot overlap, so the exact test
+  // runs only for near pairs. A trigger handler may move things: the spheres are made again then.
+  auto boundsStale = [this] { bounds_.assign(colliders_.size(), Bounds{}); };
+  auto boundsOf = [this](size_t i) -> const Bounds& {
+    if (bounds_.size() < colliders_.size()) bounds_.resize(colliders_.size());
+    Bounds& b = bounds_[i];
+    if (!b.valid) {
+      const Collider& c = *colliders_[i];
+      b.centre = c.worldCenter();
+      b.radius =
+          c.shape == ColliderShape::Sphere ? c.worldRadius() : glm::length(c.worldHalfExtents());
+      b.valid = true;
+    }
+    return b;
+  };
+  auto mayOverlap = [&](size_t a, size_t b) {
+    const Bounds& x = boundsOf(a);
+    const Bounds& y = boundsOf(b);
+    const float r = x.radius + y.radius + 1e-3f;
+    const Vec3 d = x.centre - y.centre;
+    return glm::dot(d, d) <= r * r;
+  };
+  boundsStale();
   // Index loops: a handler may wake new colliders (appended) while this runs.
   for (size_t ti = 0; ti < colliders_.size(); ++ti) {
     Collider* trigger = colliders_[ti];
@@ -53,7 +77,7 @@ void PhysicsService::step() {
       if (other == trigger || other->owner() == trigger->owner() || !other->participating())
         continue;
       if (std::find(contacts.begin(), contacts.end(), other) != contacts.end()) continue;
-      if (!Collider::overlaps(*trigger, *other)) continue;
+      if (!mayOverlap(ti, oi) || !Collider::overlaps(*trigger, *other)) continue;
       contacts.push_back(other);
       Object& obj = trigger->object();
       for (size_t k = 0; k < obj.components().size(); ++k) {
@@ -61,6 +85,7 @@ void PhysicsService::step() {
         if (!b || !b->woken() || !obj.activeInHierarchy() || obj.pendingDestroy()) continue;
         world_.guarded(b->typeName(), [&] { b->onTriggerEnter(*other); });
       }
+      boundsStale();
       // A handler that switched the other off (an item back to its pool) ends the contact now,
       // so the object raises again if it is handed out at an overlapping spot before next frame.
       if (!other->participating())

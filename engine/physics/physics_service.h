@@ -36,6 +36,12 @@ class PhysicsService : public Service {
  private:
   World& world_;
   std::vector<Collider*> colliders_;
+  struct Bounds {
+    Vec3 centre{0.f};
+    float radius = 0.f;
+    bool valid = false;
+  };
+  std::vector<Bounds> bounds_;  // per collider, valid within one step()
   bool stepping_ = false;
 };
 
