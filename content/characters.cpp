@@ -213,7 +213,9 @@ eng::ParticleEffect* hitEffect(World& w, Object* boss, float height, const Color
 
 void fighter(Object* boss, std::shared_ptr<const eng::AnimatorController> ctl,
              std::vector<std::string> parts, float shadowRadius) {
-  boss->add<eng::BlobShadow>(shadowRadius, 0.5f);
+  auto* shadow = boss->add<eng::BlobShadow>(shadowRadius, 0.5f);
+  shadow->keepToGround = true;  // beaten, the boss flies off: its shadow stays on the ground
+  shadow->groundLocalY = boss->localPosition().y;
   boss->setTag("Emeny");
   boss->add<eng::Animator>(std::move(ctl));
   boss->add<AnimationEvent>();

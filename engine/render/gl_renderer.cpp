@@ -589,10 +589,18 @@ struct Renderer::Impl {
       const Object& o = sh->object();
       const Vec3 scale = o.lossyScale();
       const float r = sh->radius * std::max(std::abs(scale.x), std::abs(scale.z));
-      const Vec3 c = o.position() + Vec3(0.f, sh->lift, 0.f);
-      if (r <= 0.f || !sphereVisible(planes, c, r)) continue;
+      Vec3 c = o.position();
+      float alpha = sh->alpha;
+      if (sh->keepToGround && o.parent()) {
+        const Vec3 local = o.localPosition();
+        const Vec3 ground = o.parent()->transformPoint(Vec3(local.x, sh->groundLocalY, local.z));
+        alpha *= std::clamp(1.f - (c.y - ground.y) / std::max(sh->fadeHeight, 1e-3f), 0.f, 1.f);
+        c = ground;
+      }
+      c.y += sh->lift;
+      if (r <= 0.f || alpha <= 0.f || !sphereVisible(planes, c, r)) continue;
       quads.addQuad(c - Vec3(r, 0.f, r), Vec3(2.f * r, 0.f, 0.f), Vec3(0.f, 0.f, 2.f * r),
-                    Vec2(0.f), Vec2(1.f), Color{0.f, 0.f, 0.f, sh->alpha}, blob);
+                    Vec2(0.f), Vec2(1.f), Color{0.f, 0.f, 0.f, alpha}, blob);
     }
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.f, -2.f);  // over the ground it lies on, never through it

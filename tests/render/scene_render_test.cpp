@@ -390,6 +390,17 @@ TEST_F(SceneRender, BlobShadowDarkensTheGroundUnderItsObjectOnly) {
   const Rgba bare = at(int(c.x), int(c.y));
   EXPECT_NEAR(centre.r, bare.r * 0.5, 6) << centre << " over " << bare;
   EXPECT_EQ(beyond.r, bare.r) << beyond;
+
+  // Kept to the ground: the object two units up (half its fade height) still shades the ground
+  // under it, half as dark; without, the shadow would hang in the air with it.
+  eng::Object* parent = world.create("End");
+  o->setParent(parent, false);
+  o->setLocalPosition({0.f, 2.f, 0.f});
+  shadow->enabled = true;
+  shadow->keepToGround = true;
+  shadow->groundLocalY = 0.f;
+  renderFrame();
+  EXPECT_NEAR(at(int(c.x), int(c.y)).r, bare.r * 0.75, 6) << at(int(c.x), int(c.y));
 }
 
 }  // namespace
