@@ -180,6 +180,11 @@ MeshPtr ribbon(const std::vector<Vec3>& points, float width, float thickness, co
   }
   float travelled = 0;
   const Vec3 n = glm::normalize(up);
+  // A track has hundreds of points: room for every quad up front (the top, and both sides when
+  // it has a thickness).
+  const size_t quads = (points.size() - 1) * (thickness > 0 ? 3 : 1);
+  m->vertices.reserve(quads * 4);
+  m->indices.reserve(quads * 6);
   for (size_t i = 0; i + 1 < points.size(); ++i) {
     const float len = glm::length(points[i + 1] - points[i]);
     const auto base = static_cast<uint32_t>(m->vertices.size());
