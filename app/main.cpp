@@ -171,6 +171,7 @@ int runWindow(const app::Options& o, bool headless) {
   auto* autoplay = world.findService<WindowAutoplay>();
   summary.print(autoplay && autoplay->player ? autoplay->player->failures() : 0, world.frame());
 #endif
+#ifndef __EMSCRIPTEN__  // the browser records nothing: its page links no recorder (nor streams)
   if (recorder) {
     recorder->detach(world.input());
     world.service<StepRecorder>().recorder = nullptr;
@@ -182,6 +183,7 @@ int runWindow(const app::Options& o, bool headless) {
     }
     std::printf("velquin: recorded input in %s\n", o.record.c_str());
   }
+#endif
   return rc;
 }
 #endif
@@ -218,22 +220,21 @@ int main(int argc, char** argv) {
 #endif
   if (options->seed) eng::random::seed(*options->seed);
   Velquin::Data::DeclarePrefKeys();
+#ifdef __EMSCRIPTEN__
+  // The browser's storage and vibration are the stores; the file store is not even linked (it
+  // would bring the streams and the locale into the page).
+  app::installWebServices();
+  openSound(*options, true);
+  return runWindow(*options, false);
+#else
   const std::string prefsPath = eng::resolvePrefsPath(options->prefs);
-#ifndef __EMSCRIPTEN__
   // A directory (or a device) named as the preference file is the user's own: refused, untouched.
   if (!eng::isUsablePrefsPath(prefsPath, error)) {
     std::fprintf(stderr, "velquin: --prefs: %s\n", error.c_str());
     return 2;
   }
-#endif
   eng::Prefs::get().open(std::make_unique<eng::FilePrefsBackend>(prefsPath));
 
-#ifdef __EMSCRIPTEN__
-  // The browser's storage and vibration replace the file store before the game reads a value.
-  app::installWebServices();
-  openSound(*options, true);
-  return runWindow(*options, false);
-#else
   const bool scripted = options->autoplay || !options->replay.empty();
 #ifdef VELQUIN_HAVE_RENDER
   if (!options->screenshot.empty() && !scripted) {

@@ -224,7 +224,9 @@ int runRendered(eng::World& world, const RenderRun& run) {
   s.portrait = !run.headless && std::string_view(s.backend->name()) == "desktop";
   s.fitPlayArea(s.backend->width(), s.backend->height());
   s.pause.setRunInProgress(run.runInProgress);
+#ifndef __EMSCRIPTEN__  // the page always has the game's camera and has no file system
   if (!eng::Camera::main()) eng::buildDemoScene(world);
+#endif
   if (!run.screenshot.empty()) {
     const auto parent = std::filesystem::path(run.screenshot).parent_path();
     std::error_code ec;

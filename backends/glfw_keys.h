@@ -1,5 +1,5 @@
-// GLFW key codes to the engine's key codes, shared by the backends that take their keyboard from
-// GLFW (the desktop window and emscripten's GLFW in the browser). Include after <GLFW/glfw3.h>.
+// GLFW key codes to the engine's key codes, for the desktop window (the browser's keys come by
+// their DOM code, web_backend.cpp). Include after <GLFW/glfw3.h>.
 #pragma once
 
 #include "backends/backend.h"

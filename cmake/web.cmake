@@ -15,6 +15,18 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcoroutines-ts>
                     $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
 
+# The page is built for its download size: -Oz with link-time optimisation in Release builds (the
+# browser frame bench shows no slower frame than -O3; see docs/web.md), so the link keeps only what
+# main() reaches. fmt's locale-aware thousands separator would pull std::locale (and with it every
+# facet and the streams) into the page; the game formats no grouped numbers.
+set(VELQUIN_WEB_OPT "-Oz" CACHE STRING "Optimisation of Release web builds (the frame bench compares)")
+set(CMAKE_CXX_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -DNDEBUG")
+add_compile_options($<$<CONFIG:Release>:-flto>)
+add_link_options($<$<CONFIG:Release>:-flto>)
+# Nor does it format 128-bit integers or long doubles (their soft-float code would come along).
+add_compile_definitions(FMT_STATIC_THOUSANDS_SEPARATOR=0x2c FMT_USE_INT128=0 FMT_USE_LONG_DOUBLE=0)
+
 # Links at -O2 and above run the toolchain's JS optimiser, which finds acorn and terser only
 # through Debian's node module folder; the launcher sets it so a bare `cmake --build` works too.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
@@ -23,12 +35,12 @@ set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 set(VELQUIN_WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/web)
 set(VELQUIN_WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder the game's page is built into")
 
-# velquin_web_page(<target> [DIR <folder>] [PRELOAD <src@dst> ...])
+# velquin_web_page(<target> [DIR <folder>] [PRELOAD <src@dst> ...] [EMBED <src@dst> ...])
 # Emits <target> as <folder>/velquin.js + velquin.wasm next to our own page shell. PRELOAD items are
-# packed into velquin.data (fetched by the page with progress) and appear in the program's virtual
-# file system at <dst>.
+# packed into velquin.data (fetched by the page with progress), EMBED items into velquin.wasm itself
+# (no request of their own); both appear in the program's virtual file system at <dst>.
 function(velquin_web_page target)
-  cmake_parse_arguments(PAGE "" "DIR" "PRELOAD" ${ARGN})
+  cmake_parse_arguments(PAGE "" "DIR" "PRELOAD;EMBED" ${ARGN})
   if(NOT PAGE_DIR)
     set(PAGE_DIR ${VELQUIN_WEB_SITE_DIR})
   endif()
@@ -38,12 +50,13 @@ function(velquin_web_page target)
     SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
   target_link_options(${target} PRIVATE
-    -sUSE_GLFW=3
     -sMIN_WEBGL_VERSION=2
     -sMAX_WEBGL_VERSION=2
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=33554432
+    # A small allocator: the game allocates little once a level stands.
+    -sMALLOC=emmalloc
     # _malloc/_free: EM_JS bodies hand strings to C++ in malloc'd memory.
     "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
     "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"
@@ -51,8 +64,12 @@ function(velquin_web_page target)
     # game never returns from main() (the browser's frame loop takes over), so it is unaffected.
     -sEXIT_RUNTIME=1)
   set(_depends "")
-  foreach(_item IN LISTS PAGE_PRELOAD)
-    target_link_options(${target} PRIVATE "SHELL:--preload-file ${_item}")
+  foreach(_item IN LISTS PAGE_PRELOAD PAGE_EMBED)
+    if(_item IN_LIST PAGE_EMBED)
+      target_link_options(${target} PRIVATE "SHELL:--embed-file ${_item}")
+    else()
+      target_link_options(${target} PRIVATE "SHELL:--preload-file ${_item}")
+    endif()
     string(REGEX REPLACE "@.*$" "" _src "${_item}")
     if(IS_DIRECTORY ${_src})
       file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${_src}/*)
@@ -65,14 +82,15 @@ function(velquin_web_page target)
     # Data edits re-link so velquin.data is packed again.
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_depends})
   endif()
-  # The shell files are copied on every build (cheap) so page edits need no re-link.
+  # The page is finished after every link and on every build (cheap), so page edits need no
+  # re-link: cmake/web_page.cmake copies page.js and writes index.html with the files' sizes.
+  # Build <target>_page to get a whole page.
   add_custom_target(${target}_page ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            ${VELQUIN_WEB_SHELL_DIR}/index.html ${VELQUIN_WEB_SHELL_DIR}/page.js ${PAGE_DIR}
-    COMMENT "Page shell for ${target} in ${PAGE_DIR}"
+    COMMAND ${CMAKE_COMMAND} -DSHELL=${VELQUIN_WEB_SHELL_DIR} -DPAGE=${PAGE_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
+    COMMENT "Page for ${target} in ${PAGE_DIR}"
     VERBATIM)
-  add_dependencies(${target} ${target}_page)
+  add_dependencies(${target}_page ${target})
 endfunction()
 
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/web/targets.cmake)

@@ -34,17 +34,23 @@ struct Painter {
   }
 
   // Fills where `dist(x, y)` (pixels, negative inside) is below 0, with a one-pixel soft edge.
+  // Only pixels within the shape's box (x0, y0)-(x1, y1) can be touched (the soft edge reaches
+  // half a pixel out): the rest of the sprite is not visited, which keeps start-up short.
   template <class Dist>
-  void fill(const Color& c, Dist&& dist) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
+  void fill(const Color& c, float x0, float y0, float x1, float y1, Dist&& dist) {
+    const int fromX = std::max(0, int(std::floor(x0)) - 1),
+              toX = std::min(w, int(std::ceil(x1)) + 1);
+    const int fromY = std::max(0, int(std::floor(y0)) - 1),
+              toY = std::min(h, int(std::ceil(y1)) + 1);
+    for (int y = fromY; y < toY; ++y)
+      for (int x = fromX; x < toX; ++x) {
         const float d = dist(float(x) + 0.5f, float(y) + 0.5f);
         blend(x, y, c, 0.5f - d);
       }
   }
 
   void roundRect(float x0, float y0, float x1, float y1, float r, const Color& c) {
-    fill(c, [=](float x, float y) {
+    fill(c, x0, y0, x1, y1, [=](float x, float y) {
       const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
       const float hx = (x1 - x0) * 0.5f - r, hy = (y1 - y0) * 0.5f - r;
       const float qx = std::abs(x - cx) - hx, qy = std::abs(y - cy) - hy;
@@ -54,31 +60,40 @@ struct Painter {
   }
 
   void circle(float cx, float cy, float r, const Color& c) {
-    fill(c, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; });
+    fill(c, cx - r, cy - r, cx + r, cy + r,
+         [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; });
   }
 
   void ring(float cx, float cy, float r, float thick, const Color& c) {
-    fill(c,
+    const float out = r + thick * 0.5f;
+    fill(c, cx - out, cy - out, cx + out, cy + out,
          [=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - thick * 0.5f; });
   }
 
   // A thick line segment with round ends.
   void line(float ax, float ay, float bx, float by, float thick, const Color& c) {
-    fill(c, [=](float x, float y) {
-      const float dx = bx - ax, dy = by - ay;
-      const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.f, 1.f);
-      return std::hypot(x - (ax + dx * t), y - (ay + dy * t)) - thick * 0.5f;
-    });
+    const float half = thick * 0.5f;
+    fill(c, std::min(ax, bx) - half, std::min(ay, by) - half, std::max(ax, bx) + half,
+         std::max(ay, by) + half, [=](float x, float y) {
+           const float dx = bx - ax, dy = by - ay;
+           const float t =
+               std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.f, 1.f);
+           return std::hypot(x - (ax + dx * t), y - (ay + dy * t)) - thick * 0.5f;
+         });
   }
 
   // A vertical gradient inside a rounded rectangle.
   void gradientRect(float x0, float y0, float x1, float y1, float r, const Color& top,
                     const Color& bottom) {
-    for (int y = 0; y < h; ++y) {
+    const int fromX = std::max(0, int(std::floor(x0)) - 1),
+              toX = std::min(w, int(std::ceil(x1)) + 1);
+    const int fromY = std::max(0, int(std::floor(y0)) - 1),
+              toY = std::min(h, int(std::ceil(y1)) + 1);
+    for (int y = fromY; y < toY; ++y) {
       const float t = std::clamp((float(y) - y0) / std::max(1.f, y1 - y0), 0.f, 1.f);
       const Color c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
                     top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
-      for (int x = 0; x < w; ++x) {
+      for (int x = fromX; x < toX; ++x) {
         const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
         const float hx = (x1 - x0) * 0.5f - r, hy = (y1 - y0) * 0.5f - r;
         const float qx = std::abs(float(x) + 0.5f - cx) - hx,
@@ -132,8 +147,10 @@ struct Painter {
 
   std::vector<uint8_t> rgba() const {
     std::vector<uint8_t> out(px.size());
+    // Nearest byte by adding a half and truncating (the value is never negative): as lround, but
+    // without its library call per channel, which showed at start-up in the browser.
     for (size_t i = 0; i < px.size(); ++i)
-      out[i] = uint8_t(std::lround(std::clamp(px[i], 0.f, 1.f) * 255.f));
+      out[i] = uint8_t(std::clamp(px[i], 0.f, 1.f) * 255.f + 0.5f);
     return out;
   }
 };

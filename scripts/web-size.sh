@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Size report of the web page: every file the page folder serves (that is what the page loads:
 # index.html, page.js, velquin.js, velquin.wasm and velquin.data when data is packed), raw and
-# gzipped (gzip -9), and the total against the goal of 1 MB gzipped.
+# gzipped (gzip -9), and the total against the goal of 350 KB gzipped (358400 bytes).
 # Usage: scripts/web-size.sh [page-folder] [--check]   (--check: exit 1 when over the goal)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +21,7 @@ if [ ! -f "$folder/index.html" ]; then
   exit 1
 fi
 
-goal=$((1024 * 1024))
+goal=$((350 * 1024))
 total_raw=0
 total_gz=0
 printf '%-28s %12s %12s\n' "file" "raw bytes" "gzip bytes"

@@ -12,13 +12,12 @@
   const loadingBar = document.getElementById('loading-bar');
   const loadingText = document.getElementById('loading-text');
   const messageScreen = document.getElementById('message');
-  const startedAt = performance.now();
 
   // ---------------------------------------------------------------------------------------------
   // State seen by tests and by the page itself.
   const velquin = {
     ready: false,          // true once the first frame is on screen
-    firstFrameMs: null,    // page start to first frame, milliseconds
+    firstFrameMs: null,    // navigation start to first frame on screen, milliseconds
     progress: 0,           // loading progress 0..1
     contextLost: false,    // true from a context loss until the browser restores the context
     contextLosses: 0,      // losses seen since the page loaded
@@ -58,20 +57,39 @@
   velquin.args = programArguments(location.search);
 
   // ---------------------------------------------------------------------------------------------
-  // Loading screen: wasm bytes (our own fetch, below) and packed data (emscripten's status text)
-  // add up to one bar. Totals arrive as each download starts.
-  const parts = { wasm: { loaded: 0, total: 0 }, data: { loaded: 0, total: 0 } };
+  // Loading screen. The bar follows the bytes that have arrived (after any content decoding, the
+  // program's own bytes) against the real sizes the build wrote into the page; a server's
+  // Content-Length is the compressed size and is not used. Downloads fill the bar to 90 %, the
+  // program standing (compiled, started) to 95 %, and only the first frame on screen to 100 %.
+  // It never moves back.
+  const SIZES = {};  // file name -> bytes, from <meta name="velquin-sizes" content="a=1 b=2">
+  for (const item of (document.querySelector('meta[name="velquin-sizes"]')?.content || '')
+      .split(/\s+/)) {
+    const [name, bytes] = item.split('=');
+    if (name && Number(bytes) > 0) SIZES[name] = Number(bytes);
+  }
+  const parts = { wasm: { loaded: 0, total: SIZES['velquin.wasm'] || 0 } };
+  if (SIZES['velquin.data']) parts.data = { loaded: 0, total: SIZES['velquin.data'] };
+  const STAGE = { download: 0, started: 1, drawn: 2 };
+  let stage = STAGE.download;
+  let shown = 0;
+  velquin.progressLog = [];  // [milliseconds since navigation, fraction] at every change
   function showProgress() {
     let loaded = 0;
     let total = 0;
     for (const p of Object.values(parts)) {
-      loaded += p.loaded;
-      total += p.total;
+      loaded += Math.min(p.loaded, p.total || p.loaded);
+      total += p.total || p.loaded;
     }
-    const f = total > 0 ? Math.min(1, loaded / total) : 0;
+    const downloaded = total > 0 ? loaded / total : 0;
+    const f = stage === STAGE.drawn ? 1 : stage === STAGE.started ? 0.95 : 0.9 * downloaded;
+    if (f <= shown && shown > 0) return;
+    shown = f;
     velquin.progress = f;
+    velquin.progressLog.push([Math.round(performance.now()), f]);
     loadingBar.style.width = `${(f * 100).toFixed(1)}%`;
-    loadingText.textContent = f < 1 ? `Loading… ${Math.floor(f * 100)}%` : 'Starting…';
+    loadingText.textContent = stage === STAGE.drawn ? 'Ready' :
+        downloaded < 1 ? `Loading… ${Math.floor(f * 100)}%` : `Starting… ${Math.floor(f * 100)}%`;
   }
 
   function showMessage(title, detail) {
@@ -92,42 +110,50 @@
     velquin.failed = text;
     console.error(`page: ${text}`);
     showMessage(title, detail);
-    if (window.Module && typeof Module.pauseMainLoop === 'function') Module.pauseMainLoop();
   }
 
   document.getElementById('reload').addEventListener('click', () => location.reload());
 
-  // Fetches `url` as bytes, reporting progress into `part`. Content-Length is only a hint: a
-  // server that compresses announces fewer bytes than the body gives. The bytes come from the
-  // response itself, which settles when the network says the request is complete; a copy of the
-  // body is only counted for the progress (a body read to its end through a stream reader alone
-  // can leave the browser reporting the request as cancelled).
-  async function fetchWithProgress(url, part) {
+  // The program is compiled while it streams in (WebAssembly.compileStreaming on the response,
+  // which needs it served as application/wasm), and the bar counts a copy of the same stream as it
+  // arrives. Started as soon as this script runs (the page's <head> already asked for the file),
+  // in parallel with velquin.js; velquin.js then only instantiates the compiled module with its
+  // imports. (The compiler consumes the response itself: a body read through a JS reader instead
+  // is reported by the browser as aborted on a slow line, though every byte arrived.)
+  async function compileStreaming(url, part) {
     const response = await fetch(url, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
-    part.total = Number(response.headers.get('Content-Length')) || 0;
-    showProgress();
-    let finished = false;  // a late chunk of the copy must not move the bar back
-    if (response.body) {
-      const reader = response.clone().body.getReader();
-      (async () => {
-        let at = 0;
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done || finished) break;
-          at += value.length;
-          part.loaded = at;
-          part.total = Math.max(part.total, at);
-          showProgress();
-        }
-      })().catch(() => {});  // progress only: the bytes below are what counts
+    const type = response.headers.get('Content-Type') || '';
+    const streaming = typeof WebAssembly.compileStreaming === 'function' &&
+        type.startsWith('application/wasm') && response.body;
+    if (!streaming) {
+      console.warn(`page: ${url} compiled after its download (served as "${type}")`);
+      const bytes = await response.arrayBuffer();
+      part.loaded = bytes.byteLength;
+      showProgress();
+      return WebAssembly.compile(bytes);
     }
-    const bytes = new Uint8Array(await response.arrayBuffer());
-    finished = true;
-    part.loaded = part.total = bytes.length;
-    showProgress();
-    return bytes;
+    const reader = response.clone().body.getReader();
+    (async () => {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        part.loaded += value.byteLength;
+        showProgress();
+      }
+    })().catch(() => {});  // the count only; the compiler has the bytes
+    return WebAssembly.compileStreaming(response);
   }
+  const wasmModule = compileStreaming('velquin.wasm', parts.wasm);
+
+  // Making a WebGL context takes the browser a good while (its GPU side starts up): asked for here,
+  // it is ready by the time the program asks for it, with the same attributes (the browser hands
+  // the program this very context; web_backend.cpp).
+  try {
+    canvas.getContext('webgl2', { alpha: false, depth: false, stencil: false, antialias: false,
+      premultipliedAlpha: true, preserveDrawingBuffer: false });
+  } catch (_) { /* the program reports a missing WebGL2 itself */ }
+  wasmModule.catch(() => {});  // reported when velquin.js asks for it (instantiateWasm below)
 
   // ---------------------------------------------------------------------------------------------
   // Browser gestures: no scrolling, pinch or double-tap zoom, no long-press menu. Buttons of the
@@ -208,6 +234,10 @@
   // ---------------------------------------------------------------------------------------------
   // The Module velquin.js picks up.
   let lastErrorLine = '';
+  const frameTimes = new Float64Array(600);
+  let frameCount = 0;
+  velquin.frameTimes = () => Array.from(frameTimes.subarray(0, Math.min(frameCount,
+      frameTimes.length)));
   window.Module = {
     canvas,
     arguments: velquin.args,
@@ -226,20 +256,29 @@
     // Emscripten reports packed-data downloads as "Downloading data... (loaded/total)".
     setStatus: (text) => {
       const m = /\((\d+)\/(\d+)\)/.exec(text || '');
-      if (m) {
+      if (m && parts.data) {
         parts.data.loaded = Number(m[1]);
-        parts.data.total = Number(m[2]);
         showProgress();
       }
     },
     instantiateWasm(imports, receive) {
-      fetchWithProgress('velquin.wasm', parts.wasm)
-          .then((bytes) => WebAssembly.instantiate(bytes, imports))
-          .then((result) => receive(result.instance, result.module))
+      wasmModule
+          .then((module) => WebAssembly.instantiate(module, imports)
+              .then((instance) => receive(instance, module)))
           .catch((e) => fail('The game could not load', String(e && e.message || e)));
       return {};  // filled in asynchronously
     },
+    // Every download is in and the program is about to run main().
+    onRuntimeInitialized: () => {
+      for (const p of Object.values(parts)) p.loaded = p.total = Math.max(p.total, p.loaded);
+      stage = STAGE.started;
+      showProgress();
+    },
     onAbort: (what) => fail('The game stopped', String(what)),
+    // The program's own time of each frame (milliseconds), the last 600: the frame bench reads it.
+    onFrameDone: (ms) => {
+      frameTimes[frameCount++ % frameTimes.length] = ms;
+    },
     // The frame loop ended without the program exiting (the graphics could not be made again
     // after a context loss, for one): its last error line says why.
     onFrameLoopEnd: () => fail('The game stopped', lastErrorLine || 'the frame loop ended'),
@@ -248,8 +287,10 @@
       // after it has the first picture on screen.
       requestAnimationFrame(() => requestAnimationFrame(() => {
         if (velquin.failed) return;
+        stage = STAGE.drawn;
+        showProgress();
         velquin.ready = true;
-        velquin.firstFrameMs = Math.round(performance.now() - startedAt);
+        velquin.firstFrameMs = Math.round(performance.now());  // since the navigation began
         loadingScreen.hidden = true;
       }));
     }],

@@ -1,21 +1,21 @@
-// Web backend: the page's canvas "#canvas" with a WebGL2 context made through emscripten's GLFW.
-// Pointer input comes from the canvas's own mouse and touch events (the toolchain's GLFW drops
-// touch positions), scaled from CSS pixels to drawing-buffer pixels and flipped to a bottom-left
-// origin. The drawing buffer follows the canvas's CSS size times the device pixel ratio, so the
-// picture is sharp on the phone's own pixels. The browser's animation-frame callback drives run();
-// a hidden page is reported so the app pauses. A lost WebGL context is reported (and its return,
-// which the browser offers only because the loss event's default is prevented here).
-#include <GLFW/glfw3.h>
+// Web backend: the page's canvas "#canvas" with a WebGL2 context made through emscripten's html5
+// API (no GLFW: the page then carries none of its JS). Pointer input comes from the canvas's own
+// mouse and touch events, scaled from CSS pixels to drawing-buffer pixels and flipped to a
+// bottom-left origin; keys from the window's key events by their physical code. The drawing
+// buffer follows the canvas's CSS size times the device pixel ratio, so the picture is sharp on
+// the phone's own pixels. The browser's animation-frame callback drives run(); a hidden page is
+// reported so the app pauses. A lost WebGL context is reported (and its return, which the
+// browser offers only because the loss event's default is prevented here).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "backends/backend.h"
-#include "backends/glfw_keys.h"
 #include "backends/web/web_platform.h"
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
@@ -25,6 +25,10 @@
 // so the page shows why (a running game's loop never ends on its own).
 EM_JS(void, vq_frame_loop_ended, (), {
   if (typeof Module.onFrameLoopEnd === "function") Module.onFrameLoopEnd();
+});
+// How long the program's own work of a frame took (milliseconds), for the page's frame bench.
+EM_JS(void, vq_frame_done, (double ms), {
+  if (typeof Module.onFrameDone === "function") Module.onFrameDone(ms);
 });
 // clang-format on
 
@@ -38,34 +42,27 @@ class WebBackend final : public Backend {
   ~WebBackend() override { close(); }
 
   bool open(const BackendConfig& config) override {
-    if (!glfwInit()) {
-      log::error(LogCategory::Platform, "web backend: glfwInit failed");
-      return false;
-    }
-    initialised_ = true;
     if (web::prefersReducedMotion()) screen::setReducedMotion(true);
-    // Frames are drawn in our own framebuffer and copied over: the window's needs no depth,
+    (void)config;  // the canvas's CSS box decides the size
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    // Frames are drawn in our own framebuffer and copied over: the canvas needs no depth,
     // stencil or multisampling (a multisampled target could not take the copy).
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_SAMPLES, 0);
-    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
-    if (!window_) {
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_FALSE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (context_ <= 0 ||
+        emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) {
       log::error(LogCategory::Platform, "web backend: no WebGL2 context on the canvas");
-      close();
+      context_ = 0;
       return false;
     }
-    glfwMakeContextCurrent(window_);
-    glfwSetWindowUserPointer(window_, this);
-    glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
-      if (action == GLFW_REPEAT) return;
-      const int k = translateGlfwKey(key);
-      auto* b = static_cast<WebBackend*>(glfwGetWindowUserPointer(w));
-      if (k != kKeyUnknown) b->keys_.push_back({k, action == GLFW_PRESS});
-    });
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
     emscripten_set_mousedown_callback(kCanvas, this, true, &WebBackend::onMouse);
     emscripten_set_mousemove_callback(kCanvas, this, true, &WebBackend::onMouse);
     emscripten_set_mouseup_callback(kCanvas, this, true, &WebBackend::onMouse);
@@ -74,7 +71,6 @@ class WebBackend final : public Backend {
     emscripten_set_touchend_callback(kCanvas, this, true, &WebBackend::onTouch);
     emscripten_set_touchcancel_callback(kCanvas, this, true, &WebBackend::onTouch);
     emscripten_set_visibilitychange_callback(this, true, &WebBackend::onVisibility);
-    context_ = emscripten_webgl_get_current_context();
     emscripten_set_webglcontextlost_callback(kCanvas, this, true, &WebBackend::onContextEvent);
     emscripten_set_webglcontextrestored_callback(kCanvas, this, true, &WebBackend::onContextEvent);
     fitCanvas();
@@ -83,10 +79,8 @@ class WebBackend final : public Backend {
   }
 
   void close() override {
-    if (window_) glfwDestroyWindow(window_);
-    window_ = nullptr;
-    if (initialised_) glfwTerminate();
-    initialised_ = false;
+    if (context_ > 0) emscripten_webgl_destroy_context(context_);
+    context_ = 0;
   }
 
   void pollEvents(EventSink& sink) override {
@@ -114,10 +108,7 @@ class WebBackend final : public Backend {
 
   void present() override {}  // the browser shows the frame when the callback returns
   bool shouldClose() const override { return closeRequested_; }
-  void requestClose() override {
-    closeRequested_ = true;
-    emscripten_cancel_main_loop();
-  }
+  void requestClose() override { closeRequested_ = true; }  // the next frame ends the loop
   int width() const override { return width_; }
   int height() const override { return height_; }
   bool isES() const override { return true; }
@@ -126,18 +117,23 @@ class WebBackend final : public Backend {
 
   void run(const std::function<bool()>& frame) override {
     frame_ = frame;
-    // The infinite-loop form unwinds to the browser without running destructors, so everything
-    // main() owns stays alive for the callbacks.
-    emscripten_set_main_loop_arg(
-        [](void* arg) {
+    emscripten_request_animation_frame_loop(
+        [](double, void* arg) -> EM_BOOL {
           auto* self = static_cast<WebBackend*>(arg);
-          if (self->closeRequested_ || !self->frame_()) {
+          const double start = emscripten_get_now();
+          const bool more = !self->closeRequested_ && self->frame_();
+          vq_frame_done(emscripten_get_now() - start);
+          if (!more) {
             self->closeRequested_ = true;
-            emscripten_cancel_main_loop();
             vq_frame_loop_ended();
+            return EM_FALSE;
           }
+          return EM_TRUE;
         },
-        this, 0, true);
+        this);
+    // Leaves main() without ending the program and without running destructors, so everything
+    // main() owns stays alive for the frame callbacks.
+    emscripten_exit_with_live_runtime();
   }
 
  private:
@@ -192,6 +188,38 @@ class WebBackend final : public Backend {
     return true;
   }
 
+  // Keys by their physical code (as a desktop keyboard's keys are): letters, digits and the few
+  // named keys the engine knows. Keys with Ctrl, Alt or Meta are the browser's (reload, tabs).
+  static int translateCode(const char* code) {
+    if (std::strncmp(code, "Key", 3) == 0 && code[3] >= 'A' && code[3] <= 'Z' && !code[4]) {
+      return code[3];
+    }
+    if (std::strncmp(code, "Digit", 5) == 0 && code[5] >= '0' && code[5] <= '9' && !code[6]) {
+      return code[5];
+    }
+    static const struct {
+      const char* code;
+      int key;
+    } kNamed[] = {{"Space", kKeySpace},         {"Escape", kKeyEscape},
+                  {"Enter", kKeyEnter},         {"NumpadEnter", kKeyEnter},
+                  {"ArrowLeft", kKeyLeft},      {"ArrowRight", kKeyRight},
+                  {"ArrowUp", kKeyUp},          {"ArrowDown", kKeyDown},
+                  {"Backspace", kKeyBackspace}, {"Tab", kKeyTab}};
+    for (const auto& n : kNamed)
+      if (std::strcmp(code, n.code) == 0) return n.key;
+    return kKeyUnknown;
+  }
+
+  static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* arg) {
+    if (e->ctrlKey || e->altKey || e->metaKey) return false;
+    const int key = translateCode(e->code);
+    if (key == kKeyUnknown) return false;
+    if (!e->repeat) {
+      static_cast<WebBackend*>(arg)->keys_.push_back({key, type == EMSCRIPTEN_EVENT_KEYDOWN});
+    }
+    return true;  // no scrolling by Space or the arrows, no focus move by Tab
+  }
+
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* arg) {
     auto* self = static_cast<WebBackend*>(arg);
     const PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PointerEvent::Kind::Down
@@ -232,11 +260,9 @@ class WebBackend final : public Backend {
     return true;  // the lost event's default would keep the browser from ever restoring it
   }
 
-  GLFWwindow* window_ = nullptr;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   bool lost_ = false;
   std::vector<ContextChange> changes_;
-  bool initialised_ = false;
   bool closeRequested_ = false;
   bool hidden_ = false, hiddenChanged_ = false, wentAway_ = false;
   int width_ = 0, height_ = 0;

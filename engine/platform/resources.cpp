@@ -1,8 +1,8 @@
 #include "engine/platform/resources.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <unordered_map>
 
 namespace eng::resources {
@@ -20,6 +20,8 @@ std::string defaultRoot() {
 struct Registry {
   std::string root = defaultRoot();
   std::unordered_map<std::string, std::any> items;
+  const BuiltinFile* builtin = nullptr;
+  size_t builtinCount = 0;
 };
 
 Registry& reg() {
@@ -54,13 +56,26 @@ bool isSafeRelativePath(std::string_view path) {
   return true;
 }
 
+void setBuiltinFiles(const BuiltinFile* files, size_t count) {
+  reg().builtin = files;
+  reg().builtinCount = files ? count : 0;
+}
+
 std::optional<std::string> readText(const std::string& path) {
   if (!isSafeRelativePath(path)) return std::nullopt;
-  std::ifstream in(reg().root + "/" + path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  const Registry& r = reg();
+  for (size_t i = 0; i < r.builtinCount; ++i) {
+    if (r.builtin[i].path == path) return std::string(r.builtin[i].bytes);
+  }
+  // C stdio rather than streams: the web build then links no iostreams and no locale.
+  const std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen((reg().root + "/" + path).c_str(), "rb"),
+                                                &std::fclose);
+  if (!f) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0;) text.append(chunk, n);
+  if (std::ferror(f.get())) return std::nullopt;
+  return text;
 }
 
 }  // namespace eng::resources

@@ -27,8 +27,18 @@ T load(const std::string& path) {
   return std::any_cast<T>(*a);
 }
 
-// Text of the file `path` under the content folder; nullopt when it cannot be read.
+// Text of the file `path` under the content folder; nullopt when it cannot be read. A file built
+// into the program (below) is read from there, without the file system.
 std::optional<std::string> readText(const std::string& path);
+
+// Files carried inside the program, by their path under the content folder. The web build embeds
+// the content folder this way and links no file system. The table is not copied: it must outlive
+// every read (a static table does).
+struct BuiltinFile {
+  std::string_view path;
+  std::string_view bytes;
+};
+void setBuiltinFiles(const BuiltinFile* files, size_t count);
 // Rejects paths that could leave the content folder (absolute, "..").
 bool isSafeRelativePath(std::string_view path);
 

@@ -260,11 +260,12 @@ struct Renderer::Impl {
   bool init(bool isEs) {
     es = isEs;
     if (samples <= 0) samples = softwareRasteriser() ? 1 : kGpuSamples;
-    bool ok = meshProgram.compile("mesh", shaders::kMeshVertex, shaders::kMeshFragment, es) &&
-              waterProgram.compile("water", shaders::kWaterVertex, shaders::kMeshFragment, es) &&
-              skyProgram.compile("sky", shaders::kSkyVertex, shaders::kSkyFragment, es) &&
-              quadProgram.compile("quad", shaders::kQuadVertex, shaders::kQuadFragment, es);
-    if (!ok) return false;
+    // Every program is started before any result is asked for: a browser compiles them side by
+    // side (and meanwhile the textures below go up) instead of waiting for each in turn.
+    meshProgram.start("mesh", shaders::kMeshVertex, shaders::kMeshFragment, es);
+    waterProgram.start("water", shaders::kWaterVertex, shaders::kMeshFragment, es);
+    skyProgram.start("sky", shaders::kSkyVertex, shaders::kSkyFragment, es);
+    quadProgram.start("quad", shaders::kQuadVertex, shaders::kQuadFragment, es);
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
 
@@ -296,7 +297,11 @@ struct Renderer::Impl {
     onScreen.reserve(256);
     occluders.reserve(32);
     stack.reserve(256);
-    ready = checkGl("renderer init");
+    bool compiled = true;  // each program logs its own failure
+    for (GlProgram* p : {&meshProgram, &waterProgram, &skyProgram, &quadProgram}) {
+      compiled = p->finish() && compiled;
+    }
+    ready = checkGl("renderer init") && compiled;
     return ready;
   }
 
@@ -1016,7 +1021,9 @@ void Renderer::render(World& world, int width, int height) {
     r.target.read(r.pixels);
     capture->fulfil(r.pixels.data(), width, height);
   }
-  checkGl("render");
+  // Asking for GL errors makes a browser wait for the GPU to catch up (a round trip to its GPU
+  // process): once in a while is enough to hear of them.
+  if (r.frame % 256 == 1) checkGl("render");
 }
 
 void Renderer::renderClearOnly(int width, int height, const Color& color) {

@@ -15,6 +15,12 @@ class GlProgram {
 
   // Compiles and links; false after logging the compiler's message with `name`.
   bool compile(const char* name, const char* vertexBody, const char* fragmentBody, bool es);
+  // The same in two halves: start() hands the sources to the driver and asks for the link without
+  // waiting, finish() waits for the result (false after logging the message, as compile()).
+  // Starting every program before finishing any lets a browser compile them all at once instead
+  // of waiting for each in turn. `name` must outlive finish() (a string literal).
+  void start(const char* name, const char* vertexBody, const char* fragmentBody, bool es);
+  bool finish();
   GLuint id() const { return program_; }
   // Location of a uniform, -1 when the program lacks it (GL then ignores the set). Locations are
   // remembered by the name's address (the renderer passes string literals), so the per-frame
@@ -35,6 +41,8 @@ class GlProgram {
     GLint location;
   };
   GLuint program_ = 0;
+  GLuint vs_ = 0, fs_ = 0;  // between start() and finish()
+  const char* name_ = "";
   mutable CachedUniform cache_[kCacheSize] = {};
   mutable int cached_ = 0;
 };

@@ -1,7 +1,11 @@
 // Log colour tags, the seeded random source, input within a frame, resources.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -117,6 +121,39 @@ TEST(ResourcesTest, LoadByPathNoneAndWrongType) {
   EXPECT_FALSE(eng::resources::readText("../etc/passwd"));
   EXPECT_FALSE(eng::resources::readText("/etc/passwd"));
   eng::resources::remove("Prefabs/Coin");
+}
+
+// Files come from the content folder, or from the program itself where it carries them (the web
+// build): built-in files are read first, byte for byte (a NUL included), unsafe paths never.
+TEST(ResourcesTest, ReadsFilesFromTheFolderOrBuiltIntoTheProgram) {
+  const std::string root = eng::resources::root();
+  const std::string dir = ::testing::TempDir() + "/velquin-resources";
+  std::filesystem::create_directories(dir + "/levels");
+  {
+    std::FILE* f = std::fopen((dir + "/levels/a.json").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"from\": \"disk\"}", f);
+    std::fclose(f);
+  }
+  eng::resources::setRoot(dir);
+  EXPECT_EQ(eng::resources::readText("levels/a.json"), "{\"from\": \"disk\"}");
+  EXPECT_FALSE(eng::resources::readText("levels/missing.json"));
+  EXPECT_FALSE(eng::resources::readText("levels")) << "a folder is not a file";
+
+  static const char kBytes[] = {'b', 'u', 'i', 'l', 't', '\0', 'x'};
+  static const eng::resources::BuiltinFile kFiles[] = {
+      {"levels/a.json", std::string_view(kBytes, sizeof kBytes)},
+      {"data/b.json", "{}"},
+  };
+  eng::resources::setBuiltinFiles(kFiles, std::size(kFiles));
+  EXPECT_EQ(eng::resources::readText("levels/a.json"), std::string(kBytes, sizeof kBytes));
+  EXPECT_EQ(eng::resources::readText("data/b.json"), "{}");
+  EXPECT_FALSE(eng::resources::readText("../levels/a.json"));
+  EXPECT_FALSE(eng::resources::readText("levels/missing.json"));
+  eng::resources::setBuiltinFiles(nullptr, 0);
+  EXPECT_EQ(eng::resources::readText("levels/a.json"), "{\"from\": \"disk\"}");
+  eng::resources::setRoot(root);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ if ! cmp -s "$root/web/package-lock.json" "$stamp" 2>/dev/null; then
 fi
 
 if [ "${VELQUIN_WEB_NO_BUILD:-0}" != 1 ]; then
-  targets=(velquin_web_probe)
+  targets=(velquin_web_probe_page)
   # The game joins as soon as the app has sources.
-  if compgen -G "$root/app/*.cpp" >/dev/null; then targets+=(velquin); fi
+  if compgen -G "$root/app/*.cpp" >/dev/null; then targets+=(velquin_page); fi
   "$root/scripts/build-web.sh" "$build" "${targets[@]}"
   # The frame comparison runs the native headless program: built (or brought up to date) here,
   # so a fresh clone needs no other step first.
@@ -41,7 +41,7 @@ if ! grep -qs '_velquin_state_json' "$build/site/velquin.js"; then
   echo "web tests: the game's page in $build/site is missing or lacks velquin_state_json" >&2
   exit 1
 fi
-# What the page loads, raw and gzipped; over the 1 MB gzipped goal fails the run.
+# What the page loads, raw and gzipped; over the 350 KB gzipped goal fails the run.
 bash "$root/scripts/web-size.sh" "$build/site" --check
 
 export VELQUIN_WEB_OUT="${VELQUIN_WEB_OUT:-$build/test-output/web}"

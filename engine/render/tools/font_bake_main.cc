@@ -111,17 +111,29 @@ int main(int argc, char** argv) {
     std::fprintf(out, "  {%uu, %d, %d, %d, %d, %.3ff, %.3ff, %.4ff},\n", g.cp, g.x, g.y, g.w, g.h,
                  g.xoff, g.yoff, g.advance);
   }
-  std::fprintf(out, "};\nconst unsigned char kPixels[] = {\n");
+  // Each pixel is stored as its difference to the pixel above (mod 256): distance fields change
+  // smoothly, so the differences are small and repeat, and the web download compresses them to
+  // about three quarters of the plain pixels. builtinFont() adds them up once.
+  std::fprintf(out, "};\nconst unsigned char kRowDeltas[] = {\n");
   for (size_t i = 0; i < atlas.size(); ++i) {
-    std::fprintf(out, "%u,%s", atlas[i], (i % 32 == 31) ? "\n" : "");
+    const unsigned above = i >= size_t(kAtlasWidth) ? atlas[i - size_t(kAtlasWidth)] : 0u;
+    std::fprintf(out, "%u,%s", unsigned(atlas[i] - above) & 255u, (i % 32 == 31) ? "\n" : "");
   }
-  std::fprintf(out, "};\n}  // namespace\n\n");
+  std::fprintf(out, "};\nconstexpr int kWidth = %d, kHeight = %d;\n}  // namespace\n\n", kAtlasWidth,
+               height);
   std::fprintf(out,
                "const FontAtlasData& builtinFont() {\n"
-               "  static const FontAtlasData font{%d, %d, %.3ff, %.4ff, %.4ff, %.4ff, %.4ff,\n"
-               "      kGlyphs, %d, kPixels};\n  return font;\n}\n\n}  // namespace eng::render\n",
-               kAtlasWidth, height, kPixelHeight, ascent * scale, descent * scale, lineGap * scale,
-               kDistanceScale, int(glyphs.size()));
+               "  static unsigned char pixels[kWidth * kHeight];\n"
+               "  static const FontAtlasData font = [] {\n"
+               "    for (int i = 0; i < kWidth * kHeight; ++i) {\n"
+               "      pixels[i] = (unsigned char)(kRowDeltas[i] + (i >= kWidth ? pixels[i - kWidth] "
+               ": 0));\n"
+               "    }\n"
+               "    return FontAtlasData{kWidth, kHeight, %.3ff, %.4ff, %.4ff, %.4ff, %.4ff,\n"
+               "        kGlyphs, %d, pixels};\n  }();\n  return font;\n}\n\n"
+               "}  // namespace eng::render\n",
+               kPixelHeight, ascent * scale, descent * scale, lineGap * scale, kDistanceScale,
+               int(glyphs.size()));
   std::fclose(out);
   std::printf("font_bake: %zu glyphs, atlas %dx%d\n", glyphs.size(), kAtlasWidth, height);
   return 0;

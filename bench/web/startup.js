@@ -1,0 +1,92 @@
+// Start-up and frame benchmark of the web page, in Debian's headless Chromium at 360x640 DPR 3 over
+// 127.0.0.1. Prints, never judges (CI only shows the figures):
+//   - first frame: the game's page and the floor (web/floor: emcc -Oz, a cleared canvas and one
+//     triangle), loaded interleaved in fresh browser contexts (nothing cached), medians and their
+//     ratio (goal: at most 1.5);
+//   - a second visit: the same context loading the page again (the service worker's cache), against
+//     the floor's second visit (goal: at most 1.2);
+//   - frame time: the program's own work per frame during an automatic run (median, 95th
+//     percentile), in milliseconds.
+// Usage: node bench/web/startup.js [loads]   (default 5). Pages: $VELQUIN_WEB_SITE (build-web/site)
+// and $VELQUIN_WEB_FLOOR (build-web/floor). Needs NODE_PATH=web/node_modules.
+'use strict';
+
+const path = require('node:path');
+const h = require('../../tests/web/harness');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const SITE = process.env.VELQUIN_WEB_SITE || path.join(ROOT, 'build-web', 'site');
+const FLOOR = process.env.VELQUIN_WEB_FLOOR || path.join(ROOT, 'build-web', 'floor');
+const LOADS = Number(process.argv[2] || 5);
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) * p)];
+
+// First frame of one load, milliseconds since the navigation began.
+async function firstFrame(page, url, isGame) {
+  await page.goto(url);
+  if (isGame) {
+    await h.waitReady(page, 60000);
+    return page.evaluate(() => window.velquin.firstFrameMs);
+  }
+  const handle = await page.waitForFunction(() => window.floorFirstFrameMs, null,
+      { timeout: 30000 });
+  return handle.jsonValue();
+}
+
+async function main() {
+  const game = await h.serve(SITE);
+  const floor = await h.serve(FLOOR);
+  const browser = await h.launch();
+  try {
+    const cold = { game: [], floor: [] };
+    const warm = { game: [], floor: [] };
+    for (let i = 0; i < LOADS; ++i) {
+      for (const [name, server] of [['floor', floor], ['game', game]]) {
+        const context = await h.phoneContext(browser);
+        const page = await context.newPage();
+        cold[name].push(await firstFrame(page, server.url, name === 'game'));
+        if (name === 'game') {  // let the service worker take the page before the second visit
+          await page.evaluate(() => Promise.race([
+            navigator.serviceWorker ? navigator.serviceWorker.ready : Promise.resolve(),
+            new Promise((r) => setTimeout(r, 3000)),
+          ]));
+        }
+        warm[name].push(await firstFrame(page, server.url, name === 'game'));
+        await context.close();
+      }
+    }
+    const line = (label, r) => {
+      const g = median(r.game);
+      const f = median(r.floor);
+      console.log(`web start-up (${label}): game ${g.toFixed(0)} ms, floor ${f.toFixed(0)} ms, ` +
+        `ratio ${(g / f).toFixed(2)}  [game ${r.game.map(Math.round).join(' ')}; ` +
+        `floor ${r.floor.map(Math.round).join(' ')}]`);
+    };
+    line(`first visit, median of ${LOADS}`, cold);
+    line(`second visit, median of ${LOADS}`, warm);
+
+    const context = await h.phoneContext(browser);
+    const page = await context.newPage();
+    await page.goto(`${game.url}?autoplay=1&seed=7`);
+    await h.waitReady(page, 60000);
+    await h.waitState(page, (s) => s.playState === 'Walk', 20000);
+    await page.waitForTimeout(5000);
+    const times = await page.evaluate(() => window.velquin.frameTimes());
+    console.log(`web frame (automatic run, ${times.length} frames): median ` +
+      `${median(times).toFixed(2)} ms, 95th percentile ${percentile(times, 0.95).toFixed(2)} ms`);
+    await context.close();
+  } finally {
+    await browser.close();
+    game.stop();
+    floor.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(`web bench: ${e.stack || e}`);
+  process.exit(1);
+});
