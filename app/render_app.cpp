@@ -226,12 +226,12 @@ int runRendered(eng::World& world, const RenderRun& run) {
   s.pause.setRunInProgress(run.runInProgress);
 #ifndef __EMSCRIPTEN__  // the page always has the game's camera and has no file system
   if (!eng::Camera::main()) eng::buildDemoScene(world);
-#endif
   if (!run.screenshot.empty()) {
     const auto parent = std::filesystem::path(run.screenshot).parent_path();
     std::error_code ec;
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   }
+#endif
   s.backend->run([&s] { return s.step(); });
   const int written = world.findService<eng::ScreenCapture>()
                           ? world.findService<eng::ScreenCapture>()->written()

@@ -24,8 +24,11 @@ set(CMAKE_CXX_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -DNDEBUG")
 add_compile_options($<$<CONFIG:Release>:-flto>)
 add_link_options($<$<CONFIG:Release>:-flto>)
-# Nor does it format 128-bit integers or long doubles (their soft-float code would come along).
-add_compile_definitions(FMT_STATIC_THOUSANDS_SEPARATOR=0x2c FMT_USE_INT128=0 FMT_USE_LONG_DOUBLE=0)
+# Nor does it format 128-bit integers or floating-point numbers with fmt (every fmt call of the
+# game formats whole numbers and texts; a float would come out empty here, so use snprintf for
+# one): fmt's float code is about 12 KB of the gzipped page.
+add_compile_definitions(FMT_STATIC_THOUSANDS_SEPARATOR=0x2c FMT_USE_INT128=0 FMT_USE_LONG_DOUBLE=0
+                        FMT_USE_FLOAT=0 FMT_USE_DOUBLE=0)
 
 # Links at -O2 and above run the toolchain's JS optimiser, which finds acorn and terser only
 # through Debian's node module folder; the launcher sets it so a bare `cmake --build` works too.
@@ -57,6 +60,8 @@ function(velquin_web_page target)
     -sINITIAL_MEMORY=33554432
     # A small allocator: the game allocates little once a level stands.
     -sMALLOC=emmalloc
+    # Only the Module fields page.js gives (the rest of the runtime's checks for them go).
+    "-sINCOMING_MODULE_JS_API=[arguments,canvas,instantiateWasm,onAbort,onExit,onRuntimeInitialized,postRun,preRun,print,printErr,setStatus,monitorRunDependencies]"
     # _malloc/_free: EM_JS bodies hand strings to C++ in malloc'd memory.
     "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
     "-sEXPORTED_RUNTIME_METHODS=UTF8ToString"

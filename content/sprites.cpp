@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/font_atlas.h"
@@ -47,6 +48,12 @@ struct Painter {
         const float d = dist(float(x) + 0.5f, float(y) + 0.5f);
         blend(x, y, c, 0.5f - d);
       }
+  }
+
+  // The same over the whole sprite, for shapes without a box of their own.
+  template <class Dist>
+  void fill(const Color& c, Dist&& dist) {
+    fill(c, 0.f, 0.f, float(w), float(h), std::forward<Dist>(dist));
   }
 
   void roundRect(float x0, float y0, float x1, float y1, float r, const Color& c) {

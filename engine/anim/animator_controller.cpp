@@ -377,7 +377,9 @@ std::shared_ptr<const AnimatorController> parseController(const json& root,
 std::shared_ptr<const AnimatorController> AnimatorController::fromJson(std::string_view text,
                                                                        std::string_view source,
                                                                        std::string* error) {
-  const json root = json::parse(text.begin(), text.end(), nullptr, false);
+  // Parsed from a std::string like every other document of the program: one parser in the code
+  // (each input type makes its own copy of the parser, which showed in the web page's size).
+  const json root = json::parse(std::string(text), nullptr, false);
   if (root.is_discarded()) {
     if (error) *error = std::string(source) + ": not valid JSON";
     return nullptr;
