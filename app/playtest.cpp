@@ -73,11 +73,12 @@ float clearance(const eng::Collider& sphere, const eng::Collider& box) {
   return glm::length(out) - sphere.worldRadius();
 }
 
+// The cores this process may run on (so `taskset -c 0,1` gives two), at least one.
 int usableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)) > 0 ? int(sysconf(_SC_NPROCESSORS_ONLN)) : 1;
+  return int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 std::string mapFile(size_t index, const std::string& name) {
