@@ -55,7 +55,9 @@ struct Session final : eng::backend::EventSink {
   void onPointer(const eng::backend::PointerEvent& e) override {
     using Kind = eng::backend::PointerEvent::Kind;
     if (e.kind != Kind::Move && pause.pointer(e.kind == Kind::Down)) return;
-    if (e.kind == Kind::Move && !pause.stepping() && !pause.developerPaused()) return;
+    // Moves while paused are dropped (a long pause must not pile them up); presses and lifts
+    // wait for the next step.
+    if (e.kind == Kind::Move && !pause.stepping()) return;
     input->onPointer(e);
   }
   // Developer switches (F overlay, Tab pause, N one step while paused, Up and Down the time
