@@ -5,6 +5,8 @@
 // back to a desktop 3.3 core context.
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,9 @@ class DesktopBackend final : public Backend {
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    window_ = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    int width = config.width, height = config.height;
+    fitToWorkArea(width, height);
+    window_ = glfwCreateWindow(width, height, config.title.c_str(), nullptr, nullptr);
     es_ = window_ != nullptr;
     if (!window_) {
       glfwDefaultWindowHints();
@@ -52,8 +56,7 @@ class DesktopBackend final : public Backend {
       glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
       glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
       glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-      window_ =
-          glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+      window_ = glfwCreateWindow(width, height, config.title.c_str(), nullptr, nullptr);
     }
     if (!window_) {
       log::error(LogCategory::Platform,
@@ -138,6 +141,26 @@ class DesktopBackend final : public Backend {
     int key;
     bool down;
   };
+  // A window that would not fit the screen's work area (a laptop's 768 rows and a portrait
+  // 960-row window) is made smaller, keeping its shape, so the whole game shows.
+  static void fitToWorkArea(int& width, int& height) {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor || width <= 0 || height <= 0) return;
+    int x = 0, y = 0, areaW = 0, areaH = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &areaW, &areaH);
+    if (areaW <= 0 || areaH <= 0) return;
+    // Room for the window's frame and title bar.
+    const double k = std::min({1.0, 0.92 * areaW / width, 0.92 * areaH / height});
+    if (k >= 1.0) return;
+    const int w = std::max(1, int(std::lround(width * k)));
+    const int h = std::max(1, int(std::lround(height * k)));
+    log::info(LogCategory::Platform, "desktop backend: " + std::to_string(width) + "x" +
+                                         std::to_string(height) + " does not fit the screen; " +
+                                         std::to_string(w) + "x" + std::to_string(h) + " instead");
+    width = w;
+    height = h;
+  }
+
   void awayChanged() {
     const bool away = iconified_ || unfocused_;
     if (away == hidden_) return;
