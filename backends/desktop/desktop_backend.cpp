@@ -149,8 +149,7 @@ class DesktopBackend final : public Backend {
     int x = 0, y = 0, areaW = 0, areaH = 0;
     glfwGetMonitorWorkarea(monitor, &x, &y, &areaW, &areaH);
     if (areaW <= 0 || areaH <= 0) return;
-    // Room for the window's frame and title bar.
-    const double k = std::min({1.0, 0.92 * areaW / width, 0.92 * areaH / height});
+    const double k = std::min({1.0, double(areaW) / width, double(areaH) / height});
     if (k >= 1.0) return;
     const int w = std::max(1, int(std::lround(width * k)));
     const int h = std::max(1, int(std::lround(height * k)));
