@@ -37,13 +37,16 @@ set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 set(VELQUIN_WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/web)
 set(VELQUIN_WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Folder the game's page is built into")
+set(VELQUIN_WEB_ICONS_DIR ${CMAKE_BINARY_DIR}/icons CACHE PATH
+    "Icons of an OFFLINE page, drawn by the native velquin_icon (scripts/build-web.sh)")
 
-# velquin_web_page(<target> [DIR <folder>] [PRELOAD <src@dst> ...] [EMBED <src@dst> ...])
+# velquin_web_page(<target> [OFFLINE] [DIR <folder>] [PRELOAD <src@dst> ...] [EMBED <src@dst> ...])
 # Emits <target> as <folder>/velquin.js + velquin.wasm next to our own page shell. PRELOAD items are
 # packed into velquin.data (fetched by the page with progress), EMBED items into velquin.wasm itself
-# (no request of their own); both appear in the program's virtual file system at <dst>.
+# (no request of their own); both appear in the program's virtual file system at <dst>. OFFLINE adds
+# the web app manifest, the icons and a service worker that keeps the page's files.
 function(velquin_web_page target)
-  cmake_parse_arguments(PAGE "" "DIR" "PRELOAD;EMBED" ${ARGN})
+  cmake_parse_arguments(PAGE "OFFLINE" "DIR" "PRELOAD;EMBED" ${ARGN})
   if(NOT PAGE_DIR)
     set(PAGE_DIR ${VELQUIN_WEB_SITE_DIR})
   endif()
@@ -90,8 +93,12 @@ function(velquin_web_page target)
   # The page is finished after every link and on every build (cheap), so page edits need no
   # re-link: cmake/web_page.cmake copies page.js and writes index.html with the files' sizes.
   # Build <target>_page to get a whole page.
+  set(_offline "")
+  if(PAGE_OFFLINE)
+    set(_offline -DOFFLINE=ON -DICONS=${VELQUIN_WEB_ICONS_DIR})
+  endif()
   add_custom_target(${target}_page ALL
-    COMMAND ${CMAKE_COMMAND} -DSHELL=${VELQUIN_WEB_SHELL_DIR} -DPAGE=${PAGE_DIR}
+    COMMAND ${CMAKE_COMMAND} -DSHELL=${VELQUIN_WEB_SHELL_DIR} -DPAGE=${PAGE_DIR} ${_offline}
             -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
     COMMENT "Page for ${target} in ${PAGE_DIR}"
     VERBATIM)

@@ -28,6 +28,18 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$node;--no-experimental-fetch"
 fi
 
+# The game's page carries icons drawn by the game's own renderer: the native velquin_icon (built in
+# the native build folder, configured here when there is none) draws them into <build>/icons.
+native="${VELQUIN_NATIVE_BUILD:-$root/build}"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  generator=()
+  command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+  cmake -S "$root" -B "$native" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$native" -j"$jobs" --target velquin_icon
+mkdir -p "$build/icons"
+LIBGL_ALWAYS_SOFTWARE=1 "$native/app/velquin_icon" "$build/icons" >/dev/null
+
 if [ ${#targets[@]} -eq 0 ]; then
   cmake --build "$build" -j"$jobs"
 else

@@ -292,9 +292,28 @@
         velquin.ready = true;
         velquin.firstFrameMs = Math.round(performance.now());  // since the navigation began
         loadingScreen.hidden = true;
+        keepForOffline();
       }));
     }],
   };
+
+  // ---------------------------------------------------------------------------------------------
+  // Offline and installable (a page built OFFLINE links its manifest): the service worker sw.js
+  // keeps this build's files, so the next visit needs no network. Registered once the game is on
+  // screen, so its downloads never compete with the start. velquin.offline: 'none' (no service
+  // worker here), 'pending', 'ready' (this build's files are kept), or the failure's text.
+  velquin.offline = 'none';
+  function keepForOffline() {
+    if (!document.querySelector('link[rel="manifest"]') || !('serviceWorker' in navigator)) return;
+    velquin.offline = 'pending';
+    navigator.serviceWorker.register('sw.js')
+        .then(() => navigator.serviceWorker.ready)
+        .then(() => { velquin.offline = 'ready'; })
+        .catch((e) => {
+          velquin.offline = `failed: ${e && e.message || e}`;
+          console.warn(`page: the game cannot be kept for offline play: ${velquin.offline}`);
+        });
+  }
 
   window.addEventListener('error', (e) => {
     if (!velquin.ready && !velquin.failed) fail('The game could not start', e.message);

@@ -63,6 +63,12 @@ void CaptureScreen() {
       ScreenshotFolder(ScreenshotDataPath(), eng::Application::productName(), res);
   const std::string name = res + "_" + eng::random::uuid() + ".png";
 
+#ifdef __EMSCRIPTEN__
+  // The page has no file system to keep a picture in (and links none): said, not pretended.
+  eng::log::error("ScreenShot: " + folder + "/" + name +
+                  " cannot be saved: the browser page has no file system");
+  return;
+#else
   namespace fs = std::filesystem;
   fs::create_directories(folder);  // throws when the folder cannot be made
   int n = 0;
@@ -75,6 +81,7 @@ void CaptureScreen() {
   eng::World::current().service<eng::ScreenCapture>().capture(
       folder + "/" + name, "***截图成功:" + name + "  |***存放路径" + folder + "  |***该尺寸数量" +
                                std::to_string(n + 1));
+#endif
 }
 
 }  // namespace devtools

@@ -57,9 +57,7 @@ describe('the same frame on every backend', () => {
     console.log(`render match: mean difference ${cmp.mean.toFixed(2)}, ` +
       `${(100 * cmp.far).toFixed(2)} % of pixels far apart`);
     assert.deepEqual(cmp.sizes, [1080, 1920, 1080, 1920], 'both frames at 1080x1920');
-    // The title's breathing button is caught at a slightly different phase by the two runs
-    // (the page counts real time, the native run 60 steps): about 3 of the mean comes from it.
-    assert.ok(cmp.mean < 4, `mean difference ${cmp.mean} of 255`);
+    assert.ok(cmp.mean < 3, `mean difference ${cmp.mean} of 255`);
     assert.ok(cmp.far < 0.04, `${cmp.far} of the pixels differ by more than 48`);
     assert.deepEqual(record.errors, []);
     await context.close();
