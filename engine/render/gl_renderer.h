@@ -1,7 +1,8 @@
 // The renderer: draws a World as its main camera sees it into our own RGBA8 + DEPTH24 framebuffer,
 // then fulfils screen captures and can copy the frame to a window. Frame order: clear, opaque
-// meshes (batched by kind and mesh, instanced), the sky behind them, water, transparent meshes
-// back to front, world text labels, particles, the interface layer, the frame-time overlay.
+// meshes (batched by kind and mesh, instanced), the sky behind them, water, blob shadows,
+// transparent meshes back to front, world text labels (laid out to stay readable), particles,
+// the multisampled scene resolved, the interface layer, the frame-time overlay.
 // Needs a current GL ES 3 / GL 3.3 core context for its whole life. Steady-state frames allocate
 // nothing: every per-frame list is reserved and reused. The header includes no GL.
 // Every GL object the renderer uses lives in its Impl (programs, buffers, vertex arrays, textures,
