@@ -15,9 +15,10 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcoroutines-ts>
                     $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
 
-# The page is built for its download size: -Oz with link-time optimisation in Release builds (the
-# browser frame bench shows no slower frame than -O3; see docs/web.md), so the link keeps only what
-# main() reaches. fmt's locale-aware thousands separator would pull std::locale (and with it every
+# The page is built for its download size: -Oz with link-time optimisation in Release builds, so the
+# link keeps only what main() reaches. The program's work per frame is then about twice -O2's
+# (bench/web: 2.8 against 1.4 ms, both far inside a 60 Hz frame), and -O2 would cost 85 KB more
+# than the 350 KB budget has; see docs/web.md. fmt's locale-aware thousands separator would pull std::locale (and with it every
 # facet and the streams) into the page; the game formats no grouped numbers.
 set(VELQUIN_WEB_OPT "-Oz" CACHE STRING "Optimisation of Release web builds (the frame bench compares)")
 set(CMAKE_CXX_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -DNDEBUG")
