@@ -21,6 +21,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The GL driver's own blocks are suppressed by its library, nothing else (the file says why).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-gl-driver.supp"
+# Mesa's shader disk cache writes from a thread of its own; when that thread is still at work as
+# a render test exits, the leak checker's stop-the-world pass crashes on it (seen on the labels
+# test every time). The cache only saves compile time between runs, so the pass goes without it.
+export MESA_SHADER_CACHE_DISABLE=true
 # Every engine, game, content and render test in its own process, as in the native pass.
 ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 900 \
   -L '^(engine|game|content|render)$'
@@ -38,7 +42,7 @@ for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { cat "$sanitized_levels/run$((i + 1)).log"; exit 1; }
 done
 rm -rf "$sanitized_levels"
-unset LSAN_OPTIONS
+unset LSAN_OPTIONS MESA_SHADER_CACHE_DISABLE
 
 echo "== fuzz targets (30 s each, all at once)"
 bash scripts/fuzz.sh 30
