@@ -202,7 +202,18 @@ function pages() {
   return list;
 }
 
+// Makes the page believe it was hidden (true) or shown again (false), as a phone does when the
+// player switches apps: the document's visibility changes and the page hears of it.
+function setHidden(page, hidden) {
+  return page.evaluate((hid) => {
+    Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
+    Object.defineProperty(document, 'visibilityState',
+        { value: hid ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 module.exports = {
   PHONE, OUT_DIR, serve, launch, phoneContext, openPage, logLines, waitReady, state, waitState, touch, tap,
-  dragPoints, screenshot, pages, compareImages,
+  dragPoints, screenshot, pages, compareImages, setHidden,
 };

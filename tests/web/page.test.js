@@ -117,15 +117,9 @@ for (const target of pages) {
       const { page } = await h.openPage(context, server.url);
       await page.goto(server.url);
       await h.waitReady(page);
-      const setHidden = (hidden) => page.evaluate((hid) => {
-        Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
-        Object.defineProperty(document, 'visibilityState',
-            { value: hid ? 'hidden' : 'visible', configurable: true });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, hidden);
-      await setHidden(true);
+      await h.setHidden(page, true);
       await h.waitState(page, (s) => s.paused === true, 3000);
-      await setHidden(false);
+      await h.setHidden(page, false);
       await h.waitState(page, (s) => s.paused === false, 3000);
       await context.close();
     });

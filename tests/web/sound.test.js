@@ -56,15 +56,9 @@ describe('the game sound', { skip: game && game.hook ? false : 'no game page' },
     await waitAudio(page, 'running');
     await h.waitState(page, (st) => st.playState === 'Walk');
 
-    const setHidden = (hidden) => page.evaluate((hid) => {
-      Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
-      Object.defineProperty(document, 'visibilityState',
-          { value: hid ? 'hidden' : 'visible', configurable: true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
-    await setHidden(true);
+    await h.setHidden(page, true);
     await waitAudio(page, 'suspended');
-    await setHidden(false);
+    await h.setHidden(page, false);
     // Back during a run: the game waits behind "Paused, tap to go on", and so does its sound.
     await h.waitState(page, (st) => st.paused === true);
     await new Promise((r) => setTimeout(r, 300));

@@ -107,15 +107,9 @@ describe('steering at any frame rate', () => {
   it('hidden and shown during a run waits behind the pause layer for a tap', async () => {
     const context = await phone(browser, phones[0], 0);  // not throttled
     const { page, cdp, record } = await startRun(context, server.url);
-    const setHidden = (hidden) => page.evaluate((hid) => {
-      Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
-      Object.defineProperty(document, 'visibilityState',
-          { value: hid ? 'hidden' : 'visible', configurable: true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
-    await setHidden(true);
+    await h.setHidden(page, true);
     await h.waitState(page, (st) => st.paused === true, 3000);
-    await setHidden(false);
+    await h.setHidden(page, false);
     await new Promise((r) => setTimeout(r, 300));
     const held = await h.state(page);
     await new Promise((r) => setTimeout(r, 700));
