@@ -14,10 +14,12 @@ EM_JS(int, vq_audio_open, (), {
   if (!C) return 0;
   var a;
   try { a = { ctx: new C(), at: 0, want: true, tapped: false }; } catch (e) { return 0; }
+  // Asked every time, not only when the state differs: a resume still under way reads as
+  // 'suspended', and a suspend skipped then would let the late resume win (sound behind the
+  // pause layer after coming back). The context carries out the calls in order.
   a.apply = function() {
     var run = a.want && a.tapped && !document.hidden;
-    if (run && a.ctx.state != 'running') a.ctx.resume().catch(function() {});
-    if (!run && a.ctx.state == 'running') a.ctx.suspend().catch(function() {});
+    (run ? a.ctx.resume() : a.ctx.suspend()).catch(function() {});
   };
   var tap = function() { a.tapped = true; a.apply(); };
   ['pointerdown', 'touchend', 'keydown'].forEach(function(n) {
