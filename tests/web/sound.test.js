@@ -61,6 +61,9 @@ describe('the game sound', { skip: game && game.hook ? false : 'no game page' },
     await h.setHidden(page, false);
     // Back during a run: the game waits behind "Paused, tap to go on", and so does its sound.
     await h.waitState(page, (st) => st.paused === true);
+    // The context settles suspended behind the layer (the page's own visibility handler may
+    // resume it for a moment before the game's pause reaches it).
+    await waitAudio(page, 'suspended', 3000);
     await new Promise((r) => setTimeout(r, 300));
     assert.notEqual(await audioState(page), 'running', 'no sound behind the pause layer');
     await h.tap(cdp, 180, 320);
