@@ -80,6 +80,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   }
   parent_ = parent;
   if (parent) parent->children_.push_back(this);
+  touch();
   world_->onReparented(this, old);
   if (keepWorld) {
     setPosition(wp);
@@ -87,6 +88,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
     const Vec3 ps = parent ? parent->lossyScale() : Vec3(1.f);
     localScale_ = {ps.x != 0.f ? ws.x / ps.x : ws.x, ps.y != 0.f ? ws.y / ps.y : ws.y,
                    ps.z != 0.f ? ws.z / ps.z : ws.z};
+    touch();
   }
   if (active_ && !template_ && activeInHierarchy()) wakeTree();
 }
@@ -134,8 +136,18 @@ Mat4 Object::localMatrix() const {
   return m;
 }
 
+void Object::touch() {
+  if (matrixStale_ && rotationStale_) return;
+  matrixStale_ = rotationStale_ = true;
+  for (Object* c : children_) c->touch();
+}
+
 Mat4 Object::worldMatrix() const {
-  return parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+  if (matrixStale_) {
+    worldMatrix_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    matrixStale_ = false;
+  }
+  return worldMatrix_;
 }
 
 Vec3 Object::position() const {
@@ -144,12 +156,21 @@ Vec3 Object::position() const {
 
 void Object::setPosition(const Vec3& world) {
   localPos_ = parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1.f)) : world;
+  touch();
 }
 
-Quat Object::rotation() const { return parent_ ? parent_->rotation() * localRot_ : localRot_; }
+Quat Object::rotation() const {
+  if (!parent_) return localRot_;
+  if (rotationStale_) {
+    worldRot_ = parent_->rotation() * localRot_;
+    rotationStale_ = false;
+  }
+  return worldRot_;
+}
 
 void Object::setRotation(const Quat& world) {
   localRot_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  touch();
 }
 
 Vec3 Object::lossyScale() const {

@@ -167,13 +167,25 @@ class Object {
 
   // ---- transform -----------------------------------------------------------------------------
   const Vec3& localPosition() const { return localPos_; }
-  void setLocalPosition(const Vec3& p) { localPos_ = p; }
+  void setLocalPosition(const Vec3& p) {
+    localPos_ = p;
+    touch();
+  }
   const Quat& localRotation() const { return localRot_; }
-  void setLocalRotation(const Quat& q) { localRot_ = glm::normalize(q); }
+  void setLocalRotation(const Quat& q) {
+    localRot_ = glm::normalize(q);
+    touch();
+  }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    touch();
+  }
   Vec3 localEulerAngles() const { return quatToEuler(localRot_); }
-  void setLocalEulerAngles(const Vec3& deg) { localRot_ = eulerToQuat(deg); }
+  void setLocalEulerAngles(const Vec3& deg) {
+    localRot_ = eulerToQuat(deg);
+    touch();
+  }
 
   Mat4 localMatrix() const;
   Mat4 worldMatrix() const;
@@ -244,6 +256,10 @@ class Object {
   friend class World;
   Object(World* world, ObjectId id, std::string name);
   void wakeTree();
+  // The local transform or the parent changed: this object's and its descendants' world values
+  // are worked out again when next asked for. A node whose cached values are out of date has
+  // every descendant out of date too, so the walk stops at the first one that already is.
+  void touch();
 
   World* world_;
   ObjectId id_;
@@ -258,6 +274,11 @@ class Object {
   Vec3 localPos_{0.f};
   Quat localRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
+  // World values kept from the last time they were asked for (the same arithmetic as working
+  // them out through every parent each time, so the results are bit for bit the same).
+  mutable Mat4 worldMatrix_{1.f};
+  mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
+  mutable bool matrixStale_ = true, rotationStale_ = true;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -128,6 +128,7 @@ void World::copyTree(const Object& src, Object* dstParent, RefRemap& remap,
   dst->localPos_ = src.localPos_;
   dst->localRot_ = src.localRot_;
   dst->localScale_ = src.localScale_;
+  dst->touch();
   if (!src.tag_.empty()) dst->setTag(src.tag_);
   remap.objects[&src] = dst;
   made.push_back(dst);
@@ -431,6 +432,7 @@ void World::runDestruction() {
         templates_.erase(std::remove(templates_.begin(), templates_.end(), root), templates_.end());
       }
       root->parent_ = nullptr;
+      root->touch();
     }
     for (Object* o : doomed) {
       if (!o->tag_.empty()) {

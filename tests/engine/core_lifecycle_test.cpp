@@ -1,6 +1,7 @@
 // Lifecycle order, deferred destruction, liveness, templates and depth-first lists of the core.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,74 @@ TEST_F(LifecycleTest, ReparentKeepsWorldPlacement) {
   EXPECT_NEAR(o->lossyScale().x, 1.f, 1e-5f);
   // The parent's right axis after a 90 degree turn about y is world -z.
   EXPECT_NEAR(p->right().z, -1.f, 1e-5f);
+}
+
+// World values are kept between changes; every change above an object must reach it. The kept
+// values are compared, bit for bit, with values worked out through the parents afresh.
+TEST_F(LifecycleTest, WorldValuesFollowEveryChangeAboveThem) {
+  using eng::Mat4;
+  using eng::Object;
+  std::function<Mat4(const Object*)> fresh = [&](const Object* o) {
+    return o->parent() ? fresh(o->parent()) * o->localMatrix() : o->localMatrix();
+  };
+  std::function<eng::Quat(const Object*)> freshRot = [&](const Object* o) {
+    return o->parent() ? freshRot(o->parent()) * o->localRotation() : o->localRotation();
+  };
+  eng::World world;
+  Object* a = world.create("a");
+  Object* b = world.create("b", a);
+  Object* c = world.create("c", b);
+  c->setLocalPosition({0.f, 1.f, 2.f});
+  Object* copy = nullptr;
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"root moved",
+       [&] {
+         a->setLocalPosition({3.f, 0.f, -1.f});
+       }},
+      {"root turned",
+       [&] {
+         a->setLocalRotation(eng::eulerToQuat({0.f, 30.f, 10.f}));
+       }},
+      {"root scaled",
+       [&] {
+         a->setLocalScale({2.f, 1.f, 0.5f});
+       }},
+      {"middle turned by angles",
+       [&] {
+         b->setLocalEulerAngles({45.f, 0.f, 0.f});
+       }},
+      {"middle placed in the world",
+       [&] {
+         b->setPosition({-4.f, 2.f, 7.f});
+       }},
+      {"middle turned in the world",
+       [&] {
+         b->setRotation(eng::eulerToQuat({0.f, -60.f, 0.f}));
+       }},
+      {"leaf moved to the root, kept in place", [&] { c->setParent(a); }},
+      {"leaf moved back as it stands", [&] { c->setParent(b, false); }},
+      {"a copy of the tree moved",
+       [&] {
+         copy = world.instantiate(*a);
+         copy->setLocalPosition(a->localPosition() + eng::Vec3(100.f, 0.f, 0.f));
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    (void)c->worldMatrix(), (void)c->rotation(), (void)b->position();  // values kept from before
+    change();
+    for (const Object* o : {a, b, c}) {
+      EXPECT_EQ(o->worldMatrix(), fresh(o)) << what << ": " << o->name();
+      EXPECT_EQ(o->rotation(), freshRot(o)) << what << ": " << o->name();
+      const eng::Vec3 at = o->parent()
+                               ? eng::Vec3(fresh(o->parent()) * eng::Vec4(o->localPosition(), 1.f))
+                               : o->localPosition();
+      EXPECT_EQ(o->position(), at) << what << ": " << o->name();
+    }
+  }
+  const Object* copiedLeaf = copy->find("b/c");
+  ASSERT_NE(copiedLeaf, nullptr);
+  EXPECT_EQ(copiedLeaf->worldMatrix(), fresh(copiedLeaf));
+  EXPECT_NEAR(copiedLeaf->position().x - c->position().x, 100.f, 1e-3f);
 }
 
 }  // namespace
