@@ -332,6 +332,8 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;
   }
+  // A WAV file holds every sound from the first frame on, as a warmed-up game plays it.
+  if (!o.audioWav.empty()) eng::Audio::get().mixer().prepareAll();
 
   SessionSummary summary;
   summary.start();

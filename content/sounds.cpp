@@ -30,8 +30,10 @@ bool loadSounds(const std::string& file, double* millis) {
     eng::log::error(file + ": " + error + "; the game runs without sound");
     return false;
   }
+  // The recipes are kept and made when the sound first plays or while frames go by (see
+  // Audio::addRecipe), so start-up does not wait for them.
   const auto t0 = std::chrono::steady_clock::now();
-  for (const auto& recipe : bank->sounds) audio.add(eng::audio::synthesise(recipe, bank->rate));
+  for (const auto& recipe : bank->sounds) audio.addRecipe(recipe, bank->rate);
   if (millis)
     *millis =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

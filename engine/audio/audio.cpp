@@ -187,6 +187,7 @@ void Audio::update(float realDt) {
     deviceRunning_ = run;
   }
   if (!run) return;
+  if (++updates_ > 1) mixer_.warm(kWarmSamples);
   // After a stall the device may ask for a lot; a quarter of a second is all that is worth making.
   int n = std::min(d.wanted(realDt), d.sampleRate() / 4);
   while (n > 0) {

@@ -86,6 +86,9 @@ class RecordingAudio final : public AudioDevice {
 class Audio {
  public:
   static constexpr int kBlock = 512;  // samples mixed per device write
+  // Samples of sound recipes worked out per displayed frame while some still wait (about a
+  // quarter of a millisecond natively); the whole shipped bank is made within a second or so.
+  static constexpr size_t kWarmSamples = 16384;
 
   // The process-wide service.
   static Audio& get();
@@ -98,6 +101,11 @@ class Audio {
 
   // Sounds, looked up by name (kNoSound when there is none).
   audio::SoundId add(audio::SoundData sound) { return mixer_.add(std::move(sound)); }
+  // A sound made from its recipe later: a little each frame once the output runs, or when it is
+  // first mixed. A headless run that mixes nothing never makes it.
+  audio::SoundId addRecipe(const audio::SoundRecipe& recipe, int rate) {
+    return mixer_.addRecipe(recipe, rate);
+  }
   audio::SoundId find(std::string_view name) const { return mixer_.find(name); }
   // Forgets every sound, the music and the mute and suspend states.
   void reset();
@@ -123,6 +131,7 @@ class Audio {
   bool live() const;
 
   // Feeds the device; call once per displayed frame with the real seconds since the last call.
+  // From the second call on it also makes some of the sounds still waiting as recipes.
   void update(float realDt);
 
   audio::Mixer& mixer() { return mixer_; }
@@ -134,6 +143,7 @@ class Audio {
   std::unique_ptr<AudioDevice> device_;
   audio::Mixer mixer_;
   bool muted_ = false, suspended_ = false, deviceRunning_ = true;
+  uint64_t updates_ = 0;
   std::vector<float> block_;
 };
 

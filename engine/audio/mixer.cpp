@@ -29,7 +29,52 @@ void Mixer::setOutputRate(int rate) {
 
 SoundId Mixer::add(SoundData sound) {
   sounds_.push_back(std::move(sound));
+  jobs_.emplace_back();
   return SoundId(sounds_.size() - 1);
+}
+
+SoundId Mixer::addRecipe(const SoundRecipe& recipe, int rate) {
+  auto job = std::make_unique<Synthesis>(recipe, rate);
+  SoundData meta = job->data();  // name, rate, loop, limit and volume; no samples yet
+  sounds_.push_back(std::move(meta));
+  jobs_.push_back(job->finished() ? nullptr : std::move(job));
+  return SoundId(sounds_.size() - 1);
+}
+
+bool Mixer::waiting(SoundId id) const {
+  return id >= 0 && size_t(id) < jobs_.size() && jobs_[size_t(id)] != nullptr;
+}
+
+int Mixer::waitingCount() const {
+  int n = 0;
+  for (const auto& j : jobs_) n += j != nullptr;
+  return n;
+}
+
+bool Mixer::prepare(SoundId id) {
+  if (!sound(id)) return false;
+  if (auto& job = jobs_[size_t(id)]) {
+    sounds_[size_t(id)] = job->take();
+    job.reset();
+  }
+  return true;
+}
+
+bool Mixer::warm(size_t budget) {
+  while (budget > 0) {
+    SoundId id = waiting(musicId_) ? musicId_ : kNoSound;
+    for (size_t i = 0; id == kNoSound && i < jobs_.size(); ++i)
+      if (jobs_[i]) id = SoundId(i);
+    if (id == kNoSound) return false;
+    auto& job = jobs_[size_t(id)];
+    const size_t made = job->run(budget);
+    if (job->finished()) {
+      sounds_[size_t(id)] = job->take();
+      job.reset();
+    }
+    budget = made >= budget ? 0 : budget - made;
+  }
+  return waitingCount() > 0;
 }
 
 SoundId Mixer::find(std::string_view name) const {
@@ -47,6 +92,7 @@ void Mixer::clear() {
   for (Voice& v : musicVoices_) cut(v);
   musicId_ = kNoSound;
   sounds_.clear();
+  jobs_.clear();
 }
 
 void Mixer::start(Voice& v, SoundId id, float gain, float pitch) {
@@ -71,7 +117,7 @@ void Mixer::cut(Voice& v) {
 
 int Mixer::play(SoundId id, float volume, float pitch, float delay) {
   const SoundData* s = sound(id);
-  if (!s || s->samples.empty()) return -1;
+  if (!s || (s->samples.empty() && !waiting(id))) return -1;
   const float gain = std::clamp(volume, 0.f, 1.f) * s->volume;
   int same = 0, oldestSame = -1, free = -1, oldest = 0;
   for (int i = 0; i < kVoices; ++i) {
@@ -126,8 +172,21 @@ void Mixer::stopEffects() {
   for (Voice& v : voices_) cut(v);
 }
 
-bool Mixer::render(Voice& v, float* out, int frames, float bus) {
+bool Mixer::render(Voice& v, float* out, int frames, float bus, bool music) {
+  if (waiting(v.id)) {
+    if (music) {  // silent and in place until warm() has made it; one fading out just ends
+      if (v.target > 0.f) return true;
+      v.id = kNoSound;
+      return false;
+    }
+    prepare(v.id);
+  }
   const SoundData& s = sounds_[size_t(v.id)];
+  if (s.samples.empty()) {
+    v.id = kNoSound;
+    v.last = 0.f;
+    return false;
+  }
   const float* d = s.samples.data();
   const size_t n = s.samples.size();
   const double len = double(n);
@@ -173,9 +232,9 @@ void Mixer::mix(float* out, int frames) {
   if (frames <= 0) return;
   std::fill(out, out + frames, 0.f);
   for (Voice& v : voices_)
-    if (v.id != kNoSound) render(v, out, frames, 1.f);
+    if (v.id != kNoSound) render(v, out, frames, 1.f, false);
   for (Voice& v : musicVoices_)
-    if (v.id != kNoSound) render(v, out, frames, musicVolume_);
+    if (v.id != kNoSound) render(v, out, frames, musicVolume_, true);
   for (int i = 0; i < frames; ++i) {
     if (master_ != masterTarget_) {
       master_ = masterTarget_ > master_ ? std::min(masterTarget_, master_ + masterStep_)

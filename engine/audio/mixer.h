@@ -3,11 +3,15 @@
 // [-kCeiling, kCeiling] however many sounds stack. Voices resample their sound (pitch included)
 // with linear interpolation. A sound plays on at most its voice limit of voices; past the limit,
 // or with every voice busy, the oldest voice is taken over (its cut is smoothed, no click).
-// Music crossfades between two voices. mix() allocates nothing; sounds are owned here.
+// Music crossfades between two voices. Sounds are owned here; a sound may also be given as a
+// recipe, made later: warm() makes waiting recipes a little at a time (the music first), and an
+// effect still waiting when it is first mixed is made there and then, while music waits silent
+// for warm() (the bed fades in anyway). mix() allocates nothing once every sound it plays is made.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +34,18 @@ class Mixer {
   void setOutputRate(int rate);
 
   SoundId add(SoundData sound);
+  // A sound made from `recipe` when it is first needed (see warm() and prepare()).
+  SoundId addRecipe(const SoundRecipe& recipe, int rate);
+  // Makes `id` now if it is still waiting; false for an unknown sound.
+  bool prepare(SoundId id);
+  void prepareAll() {
+    for (SoundId id = 0; id < soundCount(); ++id) prepare(id);
+  }
+  bool waiting(SoundId id) const;
+  int waitingCount() const;
+  // Works on waiting sounds (the music first, then in the order they were added) until about
+  // `budget` samples were worked out; true while some are still waiting.
+  bool warm(size_t budget);
   SoundId find(std::string_view name) const;
   const SoundData* sound(SoundId id) const;
   int soundCount() const { return int(sounds_.size()); }
@@ -72,10 +88,11 @@ class Mixer {
   void start(Voice& v, SoundId id, float gain, float pitch);
   void cut(Voice& v);
   // Adds `v` times `bus` into out[0..frames); false when the voice ended.
-  bool render(Voice& v, float* out, int frames, float bus);
+  bool render(Voice& v, float* out, int frames, float bus, bool music);
 
   int rate_;
   std::vector<SoundData> sounds_;
+  std::vector<std::unique_ptr<Synthesis>> jobs_;  // per sound: its recipe while not yet made
   std::array<Voice, kVoices> voices_{};
   std::array<Voice, 2> musicVoices_{};
   int musicCurrent_ = 0;

@@ -69,10 +69,11 @@ uint32_t seedOf(std::string_view name, size_t layer) {
 }
 
 // One hit of `layer` added into `out` from sample `at` (wrapping when `wrap`).
-void renderHit(const Layer& layer, float freq, float to, float gain, int rate, Noise& noise,
-               std::vector<float>& out, size_t at, bool wrap) {
+// Returns the number of samples it worked out.
+size_t renderHit(const Layer& layer, float freq, float to, float gain, int rate, Noise& noise,
+                 std::vector<float>& out, size_t at, bool wrap) {
   const size_t n = size_t(std::lround(layer.length * float(rate)));
-  if (n == 0 || out.empty()) return;
+  if (n == 0 || out.empty()) return 0;
   const float fs = float(rate);
   const float ratio = to > 0.f ? std::pow(to / freq, 1.f / float(n)) : 1.f;
   const size_t attackN = std::max<size_t>(1, size_t(layer.attack * fs));
@@ -87,7 +88,7 @@ void renderHit(const Layer& layer, float freq, float to, float gain, int rate, N
     if (layer.vibratoDepth > 0.f) {
       fi *= std::exp2(layer.vibratoDepth / 12.f * sine(vibPhase));
       vibPhase += vibStep;
-      vibPhase -= std::floor(vibPhase);
+      vibPhase -= std::floor(vibPhase);  // the step may exceed 1 (a fast vibrato)
     }
     const float dt = std::min(fi / fs, 0.5f);
     float s = 0.f;
@@ -103,7 +104,7 @@ void renderHit(const Layer& layer, float freq, float to, float gain, int rate, N
         break;
       case Wave::Square: {
         float p2 = phase + 0.5f;
-        p2 -= std::floor(p2);
+        if (p2 >= 1.f) p2 -= 1.f;
         s = (phase < 0.5f ? 1.f : -1.f) + polyBlep(phase, dt) - polyBlep(p2, dt);
         break;
       }
@@ -131,10 +132,11 @@ void renderHit(const Layer& layer, float freq, float to, float gain, int rate, N
       k %= out.size();
     }
     out[k] += s * e * gain;
-    phase += dt;
-    phase -= std::floor(phase);
+    phase += dt;  // dt is at most 0.5, so one wrap is enough
+    if (phase >= 1.f) phase -= 1.f;
     f *= ratio;
   }
+  return n;
 }
 
 float endOf(const Layer& l) {
@@ -144,49 +146,76 @@ float endOf(const Layer& l) {
 
 }  // namespace
 
-SoundData synthesise(const SoundRecipe& recipe, int rate) {
-  SoundData out;
-  out.name = recipe.name;
-  out.rate = rate;
-  out.loop = recipe.loop;
-  out.voiceLimit = recipe.voiceLimit;
-  out.volume = recipe.volume;
-  float length = recipe.length;
+Synthesis::Synthesis(SoundRecipe recipe, int rate) : recipe_(std::move(recipe)) {
+  out_.name = recipe_.name;
+  out_.rate = rate;
+  out_.loop = recipe_.loop;
+  out_.voiceLimit = recipe_.voiceLimit;
+  out_.volume = recipe_.volume;
+  float length = recipe_.length;
   if (length <= 0.f)
-    for (const Layer& l : recipe.layers) length = std::max(length, endOf(l));
+    for (const Layer& l : recipe_.layers) length = std::max(length, endOf(l));
   length = std::min(length, kMaxLength);
-  out.samples.assign(size_t(std::lround(length * float(rate))), 0.f);
+  length_ = size_t(std::lround(length * float(rate)));
+  finished_ = recipe_.layers.empty() && length_ == 0;
+}
 
-  for (size_t li = 0; li < recipe.layers.size(); ++li) {
-    const Layer& l = recipe.layers[li];
-    Noise noise{seedOf(recipe.name, li)};
-    auto hit = [&](float at, float gain, size_t note) {
-      const float semis = l.notes.empty() ? 0.f : l.notes[note % l.notes.size()];
+size_t Synthesis::run(size_t budget) {
+  if (finished_) return 0;
+  // The samples are made on the first call, so a job waiting in a queue costs no memory.
+  if (out_.samples.size() != length_) out_.samples.assign(length_, 0.f);
+  const int rate = out_.rate;
+  size_t made = 0;
+  while (layer_ < recipe_.layers.size()) {
+    const Layer& l = recipe_.layers[layer_];
+    if (!layerStarted_) {
+      noise_ = seedOf(recipe_.name, layer_);
+      step_ = note_ = 0;
+      layerStarted_ = true;
+    }
+    const size_t steps = l.pattern.empty() ? 1 : l.pattern.size();
+    while (step_ < steps) {
+      float at = l.start, gain = l.gain;
+      if (!l.pattern.empty()) {
+        const char c = l.pattern[step_];
+        if (c != 'X' && c != 'x') {
+          ++step_;
+          continue;
+        }
+        at += float(step_) * l.step;
+        if (c == 'x') gain *= 0.5f;
+      }
+      if (made >= budget) return made;
+      const float semis = l.notes.empty() ? 0.f : l.notes[note_ % l.notes.size()];
       const float k = std::exp2(semis / 12.f);
       const size_t from = size_t(std::lround(at * float(rate)));
-      if (from >= out.samples.size() && !recipe.loop) return;
-      renderHit(l, l.freq * k, l.to * k, gain, rate, noise, out.samples,
-                recipe.loop ? from % std::max<size_t>(1, out.samples.size()) : from, recipe.loop);
-    };
-    if (l.pattern.empty()) {
-      hit(l.start, l.gain, 0);
-      continue;
+      ++step_;
+      ++note_;
+      if (from >= out_.samples.size() && !recipe_.loop) continue;
+      Noise noise{noise_};
+      made += renderHit(l, l.freq * k, l.to * k, gain, rate, noise, out_.samples,
+                        recipe_.loop ? from % std::max<size_t>(1, out_.samples.size()) : from,
+                        recipe_.loop);
+      noise_ = noise.state;
     }
-    size_t note = 0;
-    for (size_t s = 0; s < l.pattern.size(); ++s) {
-      const char c = l.pattern[s];
-      if (c != 'X' && c != 'x') continue;
-      hit(l.start + float(s) * l.step, c == 'X' ? l.gain : l.gain * 0.5f, note++);
-    }
+    ++layer_;
+    layerStarted_ = false;
   }
-
-  const float peak = peakOf(out);
+  const float peak = peakOf(out_);
   if (peak > 0.f) {
-    const float k = recipe.peak / peak;
-    for (float& s : out.samples) s *= k;
+    const float k = recipe_.peak / peak;
+    for (float& x : out_.samples) x *= k;
   }
-  return out;
+  finished_ = true;
+  return made;
 }
+
+SoundData Synthesis::take() {
+  run(SIZE_MAX);
+  return std::move(out_);
+}
+
+SoundData synthesise(const SoundRecipe& recipe, int rate) { return Synthesis(recipe, rate).take(); }
 
 uint64_t checksum(const SoundData& sound) {
   uint64_t h = 1469598103934665603ull;

@@ -56,6 +56,29 @@ struct SoundData {
   float volume = 1.f;
 };
 
+// Makes a recipe's samples a few hits at a time, so the work can be spread over frames. The
+// finished samples are bit for bit those of synthesise(). The sound's name, rate, loop, voice
+// limit and volume are known at once (data()); its samples only once it is finished.
+class Synthesis {
+ public:
+  Synthesis(SoundRecipe recipe, int rate);
+  // Renders further hits until about `budget` samples were worked out (a hit is never split);
+  // returns how many were. Each call either makes some or finishes the sound.
+  size_t run(size_t budget);
+  bool finished() const { return finished_; }
+  const SoundData& data() const { return out_; }
+  // Finishes the sound and hands it over.
+  SoundData take();
+
+ private:
+  SoundRecipe recipe_;
+  SoundData out_;
+  size_t length_ = 0;
+  size_t layer_ = 0, step_ = 0, note_ = 0;
+  uint32_t noise_ = 1;
+  bool layerStarted_ = false, finished_ = false;
+};
+
 // The samples of `recipe` at `rate` samples per second.
 SoundData synthesise(const SoundRecipe& recipe, int rate);
 

@@ -17,12 +17,17 @@ namespace {
 
 TEST(SoundBank, EveryCueAndBothBedsAreMadeAudibleAndBelowFullScale) {
   content::useContentFolder(content::kSoundFile);
-  ASSERT_TRUE(content::loadSounds());
   eng::Audio& audio = eng::Audio::get();
+  audio.mixer().clear();
+  ASSERT_TRUE(content::loadSounds());
+  // Loading makes no samples: start-up does not wait for the synthesis.
+  EXPECT_GT(audio.mixer().soundCount(), 0);
+  EXPECT_EQ(audio.mixer().waitingCount(), audio.mixer().soundCount());
   std::vector<std::string> names = {"bed_future", "bed_ancient"};
   for (int c = 0; c < int(Velquin::Sound::Cue::Count); ++c)
     names.push_back(Velquin::Sound::CueSound(Velquin::Sound::Cue(c)));
   for (const auto& name : names) {
+    ASSERT_TRUE(audio.mixer().prepare(audio.find(name))) << name;
     const eng::audio::SoundData* s = audio.mixer().sound(audio.find(name));
     ASSERT_NE(s, nullptr) << name;
     EXPECT_LT(eng::audio::peakOf(*s), 0.96f) << name;

@@ -73,6 +73,30 @@ TEST(AudioSynthesis, SameRecipeSameSamplesNeverSilentPeakBelowFullScale) {
             audio::checksum(audio::synthesise(*bank->find("blip"), 22050)));
 }
 
+// Made a few hits at a time, as frames go by, a sound comes out bit for bit as made at once.
+TEST(AudioSynthesis, MadeInStepsTheSamplesAreThoseMadeAtOnce) {
+  std::string error;
+  auto bank = audio::parseSoundBank(kRecipe, error);
+  ASSERT_TRUE(bank) << error;
+  for (const auto& recipe : bank->sounds) {
+    for (const size_t budget : {size_t(1), size_t(3000), SIZE_MAX}) {
+      audio::Synthesis job(recipe, bank->rate);
+      EXPECT_EQ(job.data().name, recipe.name);
+      EXPECT_EQ(job.data().loop, recipe.loop);
+      int calls = 0;
+      while (!job.finished()) {
+        ASSERT_GT(job.run(budget), 0u) << recipe.name;
+        ASSERT_LT(++calls, 100) << recipe.name;
+      }
+      if (budget == 1) {
+        EXPECT_GE(calls, 2) << recipe.name;  // a hit at a time (each recipe has two or more)
+      }
+      EXPECT_EQ(audio::checksum(job.take()), audio::checksum(audio::synthesise(recipe, 22050)))
+          << recipe.name << " budget " << budget;
+    }
+  }
+}
+
 TEST(AudioSynthesis, RefusedRecipesNameTheSoundAndTheField) {
   const struct {
     const char* json;
@@ -116,6 +140,38 @@ TEST(AudioMixer, VoiceLimitPerSoundStealsTheOldestAndTheLimiterHoldsTheCeiling) 
   // Voices end with their sound.
   mixFor(m, 0.3f);
   EXPECT_EQ(m.activeVoices(), 0);
+}
+
+// Sounds given as recipes wait: warm() makes the music first, an effect first mixed is made on
+// the spot and heard at once, music still waiting stays silent in place.
+TEST(AudioMixer, RecipesAreMadeWhenWarmedOrFirstMixed) {
+  std::string error;
+  auto bank = audio::parseSoundBank(kRecipe, error);
+  ASSERT_TRUE(bank) << error;
+  audio::Mixer m(22050);
+  const auto blip = m.addRecipe(*bank->find("blip"), 22050);
+  const auto loop = m.addRecipe(*bank->find("loop"), 22050);
+  EXPECT_EQ(m.waitingCount(), 2);
+
+  m.setMusic(loop, 0.f);
+  EXPECT_EQ(peakOf(mixFor(m, 0.1f)), 0.f);  // the bed waits silent
+  EXPECT_TRUE(m.waiting(loop));
+  int warms = 0;
+  while (m.waiting(loop)) {
+    m.warm(1);
+    ASSERT_LT(++warms, 50);
+  }
+  EXPECT_GT(warms, 1);
+  EXPECT_TRUE(m.waiting(blip));  // the music came first
+  EXPECT_GT(peakOf(mixFor(m, 0.1f)), 0.1f);
+
+  m.setMusic(audio::kNoSound, 0.f);
+  mixFor(m, 0.05f);
+  ASSERT_GE(m.play(blip), 0);
+  const auto heard = mixFor(m, 0.05f);
+  EXPECT_FALSE(m.waiting(blip));
+  EXPECT_GT(peakOf(heard), 0.1f);
+  EXPECT_FALSE(m.warm(SIZE_MAX));  // nothing left to make
 }
 
 TEST(AudioMixer, PitchChangesTheRateAndTheLengthOfAVoice) {
