@@ -3,6 +3,9 @@
 // starts on the first tap or key (browsers allow sound only after a gesture), is suspended while
 // the page is hidden or the game asks, and is exposed as window.velquinAudio for the page's tests.
 // Until it runs, blocks are mixed and dropped, so sounds started meanwhile do not pile up.
+// Coming back to the page resumes nothing by itself: a phone runs no frame while the page is
+// hidden, so the game learns of the return only on its next frame, and may then stay paused
+// behind its layer. The sound runs again when a frame of the running game asks for samples.
 #include <emscripten/emscripten.h>
 
 #include "backends/audio_device.h"
@@ -25,14 +28,20 @@ EM_JS(int, vq_audio_open, (), {
   ['pointerdown', 'touchend', 'keydown'].forEach(function(n) {
     window.addEventListener(n, tap, true);
   });
-  document.addEventListener('visibilitychange', a.apply);
+  document.addEventListener('visibilitychange', function() {
+    if (document.hidden) a.apply();
+  });
   window.velquinAudio = a;
   a.apply();  // a browser that lets sound start at once still waits for the first tap
   return a.ctx.sampleRate | 0;
 });
 EM_JS(int, vq_audio_wanted, (), {
   var a = window.velquinAudio, c = a.ctx;
-  if (c.state != 'running') return -1;
+  if (c.state != 'running') {
+    // The game runs and wants sound (it asks only then): back on the page, or a resume lost.
+    if (c.state == 'suspended' && a.want && a.tapped && !document.hidden) a.apply();
+    return -1;
+  }
   if (a.at < c.currentTime + 0.01) a.at = c.currentTime + 0.03;
   return Math.max(0, Math.floor((c.currentTime + 0.08 - a.at) * c.sampleRate));
 });

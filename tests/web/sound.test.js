@@ -56,16 +56,40 @@ describe('the game sound', { skip: game && game.hook ? false : 'no game page' },
     await waitAudio(page, 'running');
     await h.waitState(page, (st) => st.playState === 'Walk');
 
+    // Every change of the context's state from here on.
+    await page.evaluate(() => {
+      const a = window.velquinAudio;
+      window.audioStates = [];
+      a.ctx.addEventListener('statechange', () => window.audioStates.push(a.ctx.state));
+    });
+    const neverRanSince = async (what) => {
+      await new Promise((r) => setTimeout(r, 500));
+      const states = await page.evaluate(() => window.audioStates.splice(0));
+      assert.ok(!states.includes('running'), `${what}: the sound ran behind the pause layer (${states})`);
+      assert.equal(await audioState(page), 'suspended', what);
+    };
+    // Away with frames going by (the game sees the page hidden), then back during the run: the
+    // game waits behind "Paused, tap to go on", and so does its sound.
     await h.setHidden(page, true);
     await waitAudio(page, 'suspended');
-    await h.setHidden(page, false);
-    // Back during a run: the game waits behind "Paused, tap to go on", and so does its sound.
     await h.waitState(page, (st) => st.paused === true);
-    // The context settles suspended behind the layer (the page's own visibility handler may
-    // resume it for a moment before the game's pause reaches it).
-    await waitAudio(page, 'suspended', 3000);
-    await new Promise((r) => setTimeout(r, 300));
-    assert.notEqual(await audioState(page), 'running', 'no sound behind the pause layer');
+    await h.setHidden(page, false);
+    await neverRanSince('back after frames while hidden');
+    await h.tap(cdp, 180, 320);
+    await waitAudio(page, 'running');
+    await h.waitState(page, (st) => st.paused === false);
+    // Away and back between two frames, as on a phone (it runs no frame while the page is hidden).
+    await page.evaluate(() => window.audioStates.splice(0));
+    await page.evaluate(() => {
+      for (const hid of [true, false]) {
+        Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
+        Object.defineProperty(document, 'visibilityState',
+            { value: hid ? 'hidden' : 'visible', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }
+    });
+    await h.waitState(page, (st) => st.paused === true);
+    await neverRanSince('away and back between two frames');
     await h.tap(cdp, 180, 320);
     await waitAudio(page, 'running');
     assert.deepEqual(record.errors, []);
