@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/start_values.h"
 #include "content/scene.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
@@ -298,10 +299,20 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
       if (auto way = wayFromText(it->second)) Velquin::Data::Config::DefaultWay = *way;
     }
     if (auto it = values.find("size"); it != values.end()) {
-      if (std::sscanf(it->second.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 ||
-          height <= 0 || width > 8192 || height > 8192) {
+      eng::ScreenSize size;
+      if (!eng::parseScreenSize(it->second, size)) {
         std::fprintf(stderr, "velquin: cannot replay: %s: bad size '%s'\n", o.replay.c_str(),
                      it->second.c_str());
+        return 1;
+      }
+      width = size.width;
+      height = size.height;
+    }
+    // A recording made in the page starts from the saved values it carries.
+    if (auto it = values.find("prefs"); it != values.end()) {
+      if (!applyStartValues(it->second, err)) {
+        std::fprintf(stderr, "velquin: cannot replay: %s: prefs: %s\n", o.replay.c_str(),
+                     err.c_str());
         return 1;
       }
     }
@@ -342,7 +353,7 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
     recorder = std::make_unique<eng::InputRecorder>(seed);
     recorder->setValue("way",
                        std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
-    recorder->setValue("size", std::to_string(width) + "x" + std::to_string(height));
+    recorder->setStartSize({width, height});
     recorder->attach(world.input());
   }
 
@@ -374,6 +385,10 @@ int playHeadless(const Options& o, const PlayPlan& plan) {
       }
     } else if (o.frames < 0) {
       break;  // nothing drives the game and no frame count was asked for
+    }
+    if (replay) {
+      if (auto size = replay->sizeFor(world.frame() + 1))
+        eng::screen::setSize(size->width, size->height);
     }
     const float step = replay ? replay->stepFor(world.frame() + 1) : kStep;
     world.step(step);

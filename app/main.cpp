@@ -14,6 +14,7 @@
 #ifdef VELQUIN_HAVE_RENDER
 #include "app/render_app.h"
 #endif
+#include "app/start_values.h"
 #ifdef VELQUIN_HAVE_BACKENDS
 #include "backends/audio_device.h"
 #endif
@@ -83,12 +84,14 @@ bool hasDisplay() {
 #endif
 
 #ifdef VELQUIN_HAVE_RENDER
-// Notes every frame's real step for the recording, so a headless replay steps the same way.
+// Notes the screen size of every step for the recording (a resized window or canvas), so a
+// headless replay runs each step at the same size. Every step of a window or the page is the
+// fixed 1/60 s (app/render_app.cpp), so no step needs noting.
 class StepRecorder final : public eng::Service {
  public:
   explicit StepRecorder(eng::World& w) : world_(w) { w.addPhaseHook(eng::Phase::Triggers, this); }
   void onPhase(eng::Phase, float) override {
-    if (recorder) recorder->noteStep(world_.frame(), world_.unscaledDeltaTime());
+    if (recorder) recorder->noteSize(world_.frame(), {eng::screen::width(), eng::screen::height()});
   }
   eng::InputRecorder* recorder = nullptr;
 
@@ -119,13 +122,29 @@ int runWindow(const app::Options& o, bool headless) {
   eng::screen::setSize(o.width, o.height);
   static eng::World world;  // outlives main() on the web, where the browser drives the frames
   std::string error;
-  [[maybe_unused]] const uint64_t seed = eng::random::currentSeed();  // unused on the web
+  const uint64_t seed = eng::random::currentSeed();
   if (o.seed) app::applySeedToDefaultWay(*o.seed);
+  // Made before the scene is built: it keeps the size the scene is built at and, in the page,
+  // the saved values the run starts from (the page's store lives in the browser). Static: on
+  // the web it outlives main(), which hands over to the browser's frame loop.
+  static std::unique_ptr<eng::InputRecorder> recorder;
+  if (!o.record.empty()) {
+    recorder = std::make_unique<eng::InputRecorder>(seed);
+    recorder->setStartSize({eng::screen::width(), eng::screen::height()});
+#ifdef __EMSCRIPTEN__
+    recorder->setValue("prefs", app::startValuesText());
+#endif
+  }
   if (!app::buildGame(world, error)) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<eng::InputRecorder> recorder;
+  if (recorder) {
+    recorder->setValue("way",
+                       std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
+    recorder->attach(world.input());
+    world.service<StepRecorder>().recorder = recorder.get();
+  }
 #ifndef __EMSCRIPTEN__
   if (o.autoplay) {
     devtools::AutoPlayOptions ao;
@@ -139,17 +158,9 @@ int runWindow(const app::Options& o, bool headless) {
     autoplay.player = std::make_unique<devtools::AutoPlayer>(ao);
     autoplay.done = std::make_unique<app::ClaimsDone>(o.levels);
   }
-  if (!o.record.empty()) {
-    recorder = std::make_unique<eng::InputRecorder>(seed);
-    recorder->setValue("way",
-                       std::string(Velquin::Enum::ToString(Velquin::Data::Config::DefaultWay)));
-    recorder->setValue("size", std::to_string(o.width) + "x" + std::to_string(o.height));
-    recorder->attach(world.input());
-    world.service<StepRecorder>().recorder = recorder.get();
-  }
 #endif
 #ifdef __EMSCRIPTEN__
-  app::startWebSession(world, o);  // the page's state hook and ?autoplay=1
+  app::startWebSession(world, o, recorder.get());  // the state hook, ?autoplay=1, ?record=1
 #endif
   app::RenderRun run;
   run.headless = headless;
@@ -171,7 +182,7 @@ int runWindow(const app::Options& o, bool headless) {
   auto* autoplay = world.findService<WindowAutoplay>();
   summary.print(autoplay && autoplay->player ? autoplay->player->failures() : 0, world.frame());
 #endif
-#ifndef __EMSCRIPTEN__  // the browser records nothing: its page links no recorder (nor streams)
+#ifndef __EMSCRIPTEN__  // the page hands its recording over by window.velquin.recording()
   if (recorder) {
     recorder->detach(world.input());
     world.service<StepRecorder>().recorder = nullptr;

@@ -112,7 +112,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--prefs") {
       if (!value(o.prefs)) return std::nullopt;
     } else if (a == "--record") {
+#ifdef __EMSCRIPTEN__
+      // The page has no files: it keeps the recording for window.velquin.recording().
+      o.record = "page";
+#else
       if (!value(o.record)) return std::nullopt;
+#endif
     } else if (a == "--replay") {
       if (!value(o.replay)) return std::nullopt;
     } else if (a == "--audio-wav") {

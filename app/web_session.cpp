@@ -1,5 +1,7 @@
 #include "app/web_session.h"
 
+#include <string>
+
 #include "app/web_state.h"
 #include "engine/core/random.h"
 #include "game/run/play_state_manager.h"
@@ -10,6 +12,10 @@ namespace {
 
 namespace M = Velquin::Manager;
 using Velquin::Enum::UIState;
+
+eng::World* g_world = nullptr;
+eng::InputRecorder* g_recorder = nullptr;
+std::string g_recordingText;
 
 }  // namespace
 
@@ -47,7 +53,9 @@ devtools::AutoPlayOptions webAutoplayOptions(const Options& options, uint64_t fa
   return ao;
 }
 
-void startWebSession(eng::World& world, const Options& options) {
+void startWebSession(eng::World& world, const Options& options, eng::InputRecorder* recorder) {
+  g_world = &world;
+  g_recorder = recorder;
   setStateAutoplay(options.autoplay);
   if (options.autoplay) {
     world.service<WebAutoplay>().start(webAutoplayOptions(options, eng::random::currentSeed()));
@@ -55,3 +63,17 @@ void startWebSession(eng::World& world, const Options& options) {
 }
 
 }  // namespace app
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#define VQ_EXPORT EMSCRIPTEN_KEEPALIVE
+#else
+#define VQ_EXPORT
+#endif
+
+extern "C" VQ_EXPORT const char* velquin_recording_text() {
+  if (!app::g_recorder || !app::g_world) return nullptr;
+  app::g_recorder->setValue("frames", std::to_string(app::g_world->frame()));
+  app::g_recordingText = app::g_recorder->recording().serialise();
+  return app::g_recordingText.c_str();
+}

@@ -298,6 +298,44 @@
   };
 
   // ---------------------------------------------------------------------------------------------
+  // Recorded input (?record=1): the program keeps every input event it applies, per step, in the
+  // text form of the native --record (the seed, the way, the sizes and the saved values the run
+  // started from in its first line). velquin.recording() is the text so far (null when the page
+  // does not record); velquin.saveRecording() downloads it, as Ctrl+S (Cmd+S) and the page's
+  // "Save recording" button do. `velquin --headless --replay FILE` plays the run again.
+  velquin.recording = () => {
+    const fn = window.Module && Module._velquin_recording_text;
+    const ptr = velquin.ready && typeof fn === 'function' ? fn() : 0;
+    return ptr ? Module.UTF8ToString(ptr) : null;
+  };
+  velquin.saveRecording = (name) => {
+    const text = velquin.recording();
+    if (text === null) return null;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    link.download = name ||
+        `velquin-${/seed=(\d+)/.exec(text)[1]}-${/frames=(\d+)/.exec(text)[1]}.txt`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    return link.download;
+  };
+  if (velquin.args.includes('--record')) {
+    addEventListener('keydown', (e) => {
+      if ((e.ctrlKey || e.metaKey) && e.code === 'KeyS') {
+        e.preventDefault();
+        velquin.saveRecording();
+      }
+    });
+    const save = document.createElement('button');
+    save.id = 'save-recording';
+    save.textContent = 'Save recording';
+    save.style.cssText = 'position:fixed;left:8px;bottom:8px;z-index:1;padding:6px 12px;' +
+        'font-size:12px;opacity:0.8';
+    save.addEventListener('click', () => velquin.saveRecording());
+    document.body.appendChild(save);
+  }
+
+  // ---------------------------------------------------------------------------------------------
   // Offline and installable (a page built OFFLINE links its manifest): the service worker sw.js
   // keeps this build's files, so the next visit needs no network. Registered once the game is on
   // screen, so its downloads never compete with the start. velquin.offline: 'none' (no service

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace eng {
 namespace {
@@ -13,11 +13,40 @@ namespace {
 constexpr const char* kMagic = "velquin-input";
 constexpr int kVersion = 1;
 
-// Shortest text that reads back to the same float, so replayed positions are bit-identical.
-std::string floatText(float v) {
-  char buf[32];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, p) : std::string("0");
+// The shortest text that reads back to the same float, so replayed positions are bit-identical;
+// `buf` holds at least 32 characters.
+const char* floatText(char* buf, float v) {
+  auto [p, ec] = std::to_chars(buf, buf + 31, v);
+  if (ec != std::errc()) p = buf + std::snprintf(buf, 31, "0");
+  *p = 0;
+  return buf;
+}
+
+// Appends a formatted piece of text (the lines are written with one small routine: the web page
+// links this file, and every std::string concatenation costs it code).
+[[gnu::format(printf, 2, 3)]] void appendf(std::string& out, const char* format, ...) {
+  char buf[160];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n > 0) out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
+}
+
+void appendEvent(std::string& out, const InputEvent& e) {
+  using T = InputEvent::Type;
+  if (e.type == T::KeyDown || e.type == T::KeyUp) {
+    const std::string_view name = keyName(e.key);
+    appendf(out, "key %.*s %s", int(name.size()), name.data(),
+            e.type == T::KeyDown ? "down" : "up");
+    return;
+  }
+  char x[32], y[32];
+  appendf(out, "%s %s %s",
+          e.type == T::PointerDown ? "down"
+          : e.type == T::PointerUp ? "up"
+                                   : "move",
+          floatText(x, e.x), floatText(y, e.y));
 }
 
 bool parseFloat(const std::string& s, float& out) {
@@ -30,59 +59,93 @@ bool parseU64(const std::string& s, uint64_t& out) {
   return ec == std::errc() && p == s.data() + s.size() && !s.empty();
 }
 
+// The line's words, split at blanks as a stream would ("C" locale white space).
 std::vector<std::string> words(const std::string& line) {
+  constexpr const char* kBlank = " \t\n\v\f\r";
   std::vector<std::string> out;
-  std::istringstream in(line);
-  std::string w;
-  while (in >> w) out.push_back(w);
+  size_t at = line.find_first_not_of(kBlank);
+  while (at != std::string::npos) {
+    const size_t end = line.find_first_of(kBlank, at);
+    out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? end : line.find_first_not_of(kBlank, end);
+  }
   return out;
 }
 
 }  // namespace
 
+bool parseScreenSize(const std::string& text, ScreenSize& out) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  auto [pw, ew] = std::from_chars(b, b + x, w);
+  auto [ph, eh] = std::from_chars(b + x + 1, e, h);
+  if (ew != std::errc() || pw != b + x || eh != std::errc() || ph != e || x == 0 ||
+      x + 1 == text.size() || w < 1 || h < 1 || w > 8192 || h > 8192)
+    return false;
+  out = {w, h};
+  return true;
+}
+
+std::string screenSizeText(ScreenSize size) {
+  std::string out;
+  appendf(out, "%dx%d", size.width, size.height);
+  return out;
+}
+
 std::string describeEvent(const InputEvent& e) {
-  using T = InputEvent::Type;
-  switch (e.type) {
-    case T::PointerDown:
-      return "down " + floatText(e.x) + " " + floatText(e.y);
-    case T::PointerMove:
-      return "move " + floatText(e.x) + " " + floatText(e.y);
-    case T::PointerUp:
-      return "up " + floatText(e.x) + " " + floatText(e.y);
-    case T::KeyDown:
-      return "key " + std::string(keyName(e.key)) + " down";
-    case T::KeyUp:
-      return "key " + std::string(keyName(e.key)) + " up";
-  }
-  return "?";
+  std::string out;
+  appendEvent(out, e);
+  return out;
 }
 
 std::string Recording::serialise() const {
-  std::string out =
-      std::string(kMagic) + " " + std::to_string(kVersion) + " seed=" + std::to_string(seed);
-  for (const auto& [k, v] : values) out += " " + k + "=" + v;
+  std::string out;
+  out.reserve(64 + events.size() * 20);
+  appendf(out, "%s %d seed=%" PRIu64, kMagic, kVersion, seed);
+  for (const auto& [k, v] : values) {
+    out += ' ';
+    out += k;
+    out += '=';
+    out += v;
+  }
   out += '\n';
-  // Events and steps merged by frame (a frame's step line after its events).
-  size_t si = 0;
-  auto putStepsUpTo = [&](uint64_t frame) {
-    for (; si < steps.size() && steps[si].first <= frame; ++si)
-      out += std::to_string(steps[si].first) + " dt " + floatText(steps[si].second) + '\n';
+  // Events, steps and sizes merged by frame: a frame's size line before its events, its step
+  // line after them.
+  size_t si = 0, zi = 0;
+  auto putUpTo = [&](uint64_t stepFrame, uint64_t sizeFrame) {
+    for (;;) {
+      const bool step = si < steps.size() && steps[si].first <= stepFrame;
+      const bool size = zi < sizes.size() && sizes[zi].first <= sizeFrame;
+      if (size && (!step || sizes[zi].first <= steps[si].first)) {
+        appendf(out, "%" PRIu64 " size %dx%d\n", sizes[zi].first, sizes[zi].second.width,
+                sizes[zi].second.height);
+        ++zi;
+      } else if (step) {
+        char dt[32];
+        appendf(out, "%" PRIu64 " dt %s\n", steps[si].first, floatText(dt, steps[si].second));
+        ++si;
+      } else {
+        return;
+      }
+    }
   };
   for (const RecordedEvent& r : events) {
-    putStepsUpTo(r.frame == 0 ? 0 : r.frame - 1);
-    out += std::to_string(r.frame);
-    out += ' ';
-    out += describeEvent(r.event);
+    putUpTo(r.frame == 0 ? 0 : r.frame - 1, r.frame);
+    appendf(out, "%" PRIu64 " ", r.frame);
+    appendEvent(out, r.event);
     out += '\n';
   }
-  putStepsUpTo(UINT64_MAX);
+  putUpTo(UINT64_MAX, UINT64_MAX);
   return out;
 }
 
 std::optional<Recording> Recording::parse(const std::string& text, std::string& error) {
   Recording rec;
-  std::istringstream in(text);
   std::string line;
+  size_t at = 0;
   int lineNo = 0;
   bool haveHeader = false;
   uint64_t lastFrame = 0;
@@ -90,7 +153,11 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
     error = "line " + std::to_string(lineNo) + ": " + why;
     return std::nullopt;
   };
-  while (std::getline(in, line)) {
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    line.assign(text, at, end - at);
+    at = end + 1;
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto w = words(line);
@@ -136,6 +203,15 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
       rec.steps.emplace_back(r.frame, dt);
       continue;
     }
+    if (kind == "size") {
+      ScreenSize size;
+      if (w.size() != 3 || !parseScreenSize(w[2], size))
+        return fail("expected '<frame> size <width>x<height>' (pixels, 1 to 8192)");
+      if (!rec.sizes.empty() && rec.sizes.back().first == r.frame)
+        return fail("two sizes for one frame");
+      rec.sizes.emplace_back(r.frame, size);
+      continue;
+    }
     if (kind == "down" || kind == "move" || kind == "up") {
       if (w.size() != 4 || !parseFloat(w[2], r.event.x) || !parseFloat(w[3], r.event.y) ||
           !std::isfinite(r.event.x) || !std::isfinite(r.event.y))
@@ -163,6 +239,7 @@ std::optional<Recording> Recording::parse(const std::string& text, std::string& 
 uint64_t Recording::lastRecordedFrame() const {
   uint64_t last = events.empty() ? 0 : events.back().frame;
   if (!steps.empty()) last = std::max(last, steps.back().first);
+  if (!sizes.empty()) last = std::max(last, sizes.back().first);
   return last;
 }
 
@@ -200,18 +277,17 @@ void InputRecorder::detach(Input& input) { input.setListener(nullptr); }
 
 bool InputRecorder::save(const std::string& path, std::string& error) const {
   const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot write " + tmp;
-      return false;
-    }
-    out << recording_.serialise();
-    out.flush();
-    if (!out) {
-      error = "cannot write " + tmp;
-      return false;
-    }
+  std::FILE* out = std::fopen(tmp.c_str(), "wb");
+  if (!out) {
+    error = "cannot write " + tmp;
+    return false;
+  }
+  const std::string text = recording_.serialise();
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(tmp.c_str());
+    error = "cannot write " + tmp;
+    return false;
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
@@ -222,15 +298,22 @@ bool InputRecorder::save(const std::string& path, std::string& error) const {
 }
 
 std::optional<InputReplayer> InputReplayer::load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     error = path + ": cannot be read";
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  std::string text;
+  char buf[16384];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
+    error = path + ": cannot be read";
+    return std::nullopt;
+  }
   std::string why;
-  auto rec = Recording::parse(ss.str(), why);
+  auto rec = Recording::parse(text, why);
   if (!rec) {
     error = path + ": " + why;
     return std::nullopt;
@@ -243,6 +326,13 @@ float InputReplayer::stepFor(uint64_t nextFrame) {
   while (nextStep_ < st.size() && st[nextStep_].first < nextFrame) ++nextStep_;
   if (nextStep_ < st.size() && st[nextStep_].first == nextFrame) return st[nextStep_].second;
   return Recording::kFixedStep;
+}
+
+std::optional<ScreenSize> InputReplayer::sizeFor(uint64_t nextFrame) {
+  const auto& sz = recording_.sizes;
+  while (nextSize_ < sz.size() && sz[nextSize_].first < nextFrame) ++nextSize_;
+  if (nextSize_ < sz.size() && sz[nextSize_].first == nextFrame) return sz[nextSize_].second;
+  return std::nullopt;
 }
 
 void InputReplayer::feedFrame(Input& input, uint64_t nextFrame) {

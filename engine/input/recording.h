@@ -9,10 +9,15 @@
 //   125 up 300 480
 //   300 key Space down
 //   301 dt 0.0213
+//   302 size 1080x1920
 //
 // Frames are the world's frame numbers (World::frame() of the frame the event is applied in).
-// A "dt" line gives the real seconds a frame stepped by when it was not the fixed 1/60 s (runs in
-// a window step by real time); a replay steps that frame by the same amount.
+// A "dt" line gives the real seconds a frame stepped by when it was not the fixed 1/60 s (older
+// window runs stepped by real time); a replay steps that frame by the same amount. A "size" line
+// gives the screen size in pixels a frame ran at when it differs from the frame before (the
+// header's "size" is the size the scene was built at): a resized window or browser canvas, or a
+// page whose canvas only took its size after the build. Read and written with C stdio and
+// std::string only, so the web page links it without the streams.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +31,15 @@
 
 namespace eng {
 
+// A screen size in pixels, as in "1080x1920" (each side 1..8192).
+struct ScreenSize {
+  int width = 0, height = 0;
+  bool operator==(const ScreenSize&) const = default;
+};
+// Reads "WxH"; false when it is not two whole numbers from 1 to 8192 around an "x".
+bool parseScreenSize(const std::string& text, ScreenSize& out);
+std::string screenSizeText(ScreenSize size);
+
 struct RecordedEvent {
   uint64_t frame = 0;
   InputEvent event;
@@ -38,6 +52,8 @@ struct Recording {
   std::vector<RecordedEvent> events;  // in application order, frames non-decreasing
   // Frames that stepped by something other than kFixedStep, with their step (seconds).
   std::vector<std::pair<uint64_t, float>> steps;
+  // Frames whose screen size differs from the frame before, with their size.
+  std::vector<std::pair<uint64_t, ScreenSize>> sizes;
   static constexpr float kFixedStep = 1.f / 60.f;
   // Bounds of a replay: no recorded frame (and no "frames" value) beyond kMaxFrames, two hours at
   // 60 frames per second; a replay runs at most kTailFrames past the last recorded line (the
@@ -46,7 +62,7 @@ struct Recording {
   static constexpr uint64_t kTailFrames = 60 * 60;
   static constexpr uint64_t kDefaultTailFrames = 600;  // without a "frames" value
 
-  // The frame of the last event or step line (0 when there is none).
+  // The frame of the last event, step or size line (0 when there is none).
   uint64_t lastRecordedFrame() const;
   // How many frames a replay runs: the "frames" value, bounded to the last recorded frame plus
   // kTailFrames (`bounded` tells when it was), or the last frame plus kDefaultTailFrames without
@@ -71,6 +87,17 @@ class InputRecorder {
   void setValue(const std::string& key, const std::string& value) {
     recording_.values[key] = value;
   }
+  // The screen size the scene is built at (the header's "size"); later sizes are noted by frame.
+  void setStartSize(ScreenSize size) {
+    size_ = size;
+    setValue("size", screenSizeText(size));
+  }
+  // Notes the screen size `frame` runs at (kept only when it changed).
+  void noteSize(uint64_t frame, ScreenSize size) {
+    if (size == size_) return;
+    size_ = size;
+    recording_.sizes.emplace_back(frame, size);
+  }
   // Notes the step of `frame` (kept only when it is not the fixed step).
   void noteStep(uint64_t frame, float dt) {
     if (dt != Recording::kFixedStep) recording_.steps.emplace_back(frame, dt);
@@ -81,6 +108,7 @@ class InputRecorder {
 
  private:
   Recording recording_;
+  ScreenSize size_;
 };
 
 // Feeds a recording back: call feedFrame(input, nextFrame) right before the world steps into
@@ -94,6 +122,8 @@ class InputReplayer {
   void feedFrame(Input& input, uint64_t nextFrame);
   // The step to run frame `nextFrame` with: the recorded one, else the fixed 1/60 s.
   float stepFor(uint64_t nextFrame);
+  // The screen size frame `nextFrame` runs at when it changes there, else nullopt.
+  std::optional<ScreenSize> sizeFor(uint64_t nextFrame);
   // True once every recorded event has been fed.
   bool finished() const { return next_ >= recording_.events.size(); }
   // The frame of the last recorded event (0 when there is none).
@@ -106,6 +136,7 @@ class InputReplayer {
   Recording recording_;
   size_t next_ = 0;
   size_t nextStep_ = 0;
+  size_t nextSize_ = 0;
 };
 
 }  // namespace eng

@@ -243,3 +243,93 @@ TEST(Cli, AHeadlessLevelWritesScreenshotsThatShowTheGameAndItsRecordingReplays) 
 }
 
 }  // namespace
+
+namespace {
+
+void writeText(const fs::path& p, const std::string& text) {
+  std::FILE* f = std::fopen(p.c_str(), "w");
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+std::string readText(const fs::path& p) {
+  std::string out;
+  if (std::FILE* f = std::fopen(p.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// The "trace" lines of VELQUIN_TRACE (the runner's place, twice a second).
+std::string traceLines(const std::string& out) {
+  std::string lines;
+  for (size_t at = 0; (at = out.find("trace ", at)) != std::string::npos;) {
+    const size_t end = out.find('\n', at);
+    lines += out.substr(at, end - at) + "\n";
+    at = end;
+  }
+  return lines;
+}
+
+TEST(Cli, AReplayRunsEachFrameAtItsRecordedSizeFromTheRecordedSavedValues) {
+  const fs::path d = tempDir("sizes");
+  // A start tap, then a drag of 200 pixels to the right: its distance depends on the width.
+  const std::string input =
+      "60 down 540 960\n62 up 540 960\n150 down 400 900\n151 move 450 900\n152 move 500 900\n"
+      "153 move 550 900\n154 move 600 900\n155 up 600 900\n";
+  writeText(d / "big.txt", "velquin-input 1 seed=2 frames=240 size=1080x1920 way=Future\n" + input);
+  // Built at 540x960, every step at 1080x1920: as a page whose canvas took its size after the
+  // build.
+  writeText(
+      d / "grown.txt",
+      "velquin-input 1 seed=2 frames=240 size=540x960 way=Future\n1 size 1080x1920\n" + input);
+  writeText(d / "small.txt", "velquin-input 1 seed=2 frames=240 size=540x960 way=Future\n" + input);
+  ::setenv("VELQUIN_TRACE", "1", 1);
+  std::string traces[3];
+  int i = 0;
+  for (const char* name : {"big", "grown", "small"}) {
+    const Ran r = velquin("--headless --replay " + (d / (std::string(name) + ".txt")).string() +
+                          " --prefs " + (d / (std::string(name) + ".json")).string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    traces[i++] = traceLines(r.out);
+  }
+  ::unsetenv("VELQUIN_TRACE");
+  ASSERT_NE(traces[0].find("Walk"), std::string::npos) << traces[0];
+  EXPECT_EQ(traces[1], traces[0]);
+  EXPECT_NE(traces[2], traces[0]) << "the width does not matter to the drag?";
+
+  // Saved values in the first line are what the run starts from, whatever the file held.
+  writeText(d / "p.json",
+            "{\"format\": \"velquin-prefs\", \"version\": 1, \"values\": {\"VLQLevel\": {\"type\": "
+            "\"int\", \"value\": 9}, \"VLQCoin\": {\"type\": \"int\", \"value\": 5}}}\n");
+  writeText(d / "start.txt",
+            "velquin-input 1 seed=2 frames=30 prefs=SoundEnable:0,VLQCoin:40,VLQLevel:3 "
+            "size=540x960\n");
+  const Ran started = velquin("--headless --replay " + (d / "start.txt").string() + " --prefs " +
+                              (d / "p.json").string());
+  EXPECT_EQ(started.code, 0) << started.out;
+  EXPECT_NE(started.out.find("coins 40 (+0), level 3"), std::string::npos) << started.out;
+  const std::string saved = readText(d / "p.json");
+  EXPECT_NE(saved.find("\"SoundEnable\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("\"value\": 9"), std::string::npos) << saved;
+
+  const struct {
+    const char* prefs;
+    const char* error;
+  } bad[] = {{"VLQCoin:x", "prefs: bad value for 'VLQCoin': 'x'"},
+             {"VLQCoin", "prefs: expected key:value, got 'VLQCoin'"},
+             {"Banana:1", "prefs: unknown saved value 'Banana'"}};
+  for (const auto& c : bad) {
+    writeText(d / "bad.txt", std::string("velquin-input 1 seed=2 prefs=") + c.prefs + "\n");
+    const Ran r = velquin("--headless --replay " + (d / "bad.txt").string() + " --prefs " +
+                          (d / "p.json").string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(readText(d / "p.json"), saved) << "a refused replay leaves the saved values alone";
+  fs::remove_all(d);
+}
+
+}  // namespace

@@ -20,15 +20,23 @@ TEST(Recording, TextFormRoundTripsEventsSeedAndValuesExactly) {
                 {9, {T::KeyDown, 0.f, 0.f, eng::Key::Space}},
                 {10, {T::KeyUp, 0.f, 0.f, eng::Key::P}}};
   rec.steps = {{4, 0.021f}, {12, 0.1f}};  // a window's real steps
+  // A canvas that takes its size at the first step, then shrinks at a frame with no events.
+  rec.sizes = {{1, {1080, 1920}}, {4, {1080, 1800}}, {11, {1, 8192}}};
   const std::string text = rec.serialise();
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "velquin-input 1 seed=18446744073709551615 way=Ancient");
+  // Merged by frame: a frame's size before its events, its step after them.
+  EXPECT_NE(text.find("\n1 size 1080x1920\n3 down 270.5 0.1\n4 size 1080x1800\n4 move "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" up\n11 size 1x8192\n12 dt 0.1\n"), std::string::npos) << text;
   std::string err;
   auto back = eng::Recording::parse(text, err);
   ASSERT_TRUE(back) << err;
   EXPECT_EQ(back->seed, rec.seed);
   EXPECT_EQ(back->values, rec.values);
   EXPECT_EQ(back->steps, rec.steps);
+  EXPECT_EQ(back->sizes, rec.sizes);
   EXPECT_NE(text.find("\n4 dt 0.021\n"), std::string::npos) << text;
   ASSERT_EQ(back->events.size(), rec.events.size());
   for (size_t i = 0; i < rec.events.size(); ++i) {
@@ -59,6 +67,12 @@ TEST(Recording, DamagedTextIsRejectedWithTheLine) {
        "line 2: frame 18446744073709551615 is beyond"},
       {"velquin-input 1 seed=1\n5 down nan 2\n", "line 2: expected '<frame> down <x> <y>'"},
       {"velquin-input 1 seed=1\n5 move 1 inf\n", "line 2: expected '<frame> move <x> <y>'"},
+      {"velquin-input 1 seed=1\n5 size 1080\n", "line 2: expected '<frame> size <width>x<height>'"},
+      {"velquin-input 1 seed=1\n5 size 0x10\n", "line 2: expected '<frame> size"},
+      {"velquin-input 1 seed=1\n5 size 8193x10\n", "line 2: expected '<frame> size"},
+      {"velquin-input 1 seed=1\n5 size 10x-1\n", "line 2: expected '<frame> size"},
+      {"velquin-input 1 seed=1\n5 size 1x2 3\n", "line 2: expected '<frame> size"},
+      {"velquin-input 1 seed=1\n5 size 1x2\n5 size 3x4\n", "line 3: two sizes for one frame"},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -124,10 +138,16 @@ TEST(Recording, ReplayFeedsEachEventIntoItsOwnFrame) {
   // Steps: the recorded ones where given, the fixed 1/60 s elsewhere.
   eng::Recording timed;
   timed.steps = {{2, 0.05f}};
+  timed.sizes = {{2, {300, 600}}, {5, {200, 400}}};
   eng::InputReplayer steps(timed);
   EXPECT_EQ(steps.stepFor(1), 1.f / 60.f);
   EXPECT_EQ(steps.stepFor(2), 0.05f);
   EXPECT_EQ(steps.stepFor(3), 1.f / 60.f);
+  // Sizes: only where the recording changed it.
+  EXPECT_EQ(steps.sizeFor(1), std::nullopt);
+  EXPECT_EQ(steps.sizeFor(2), (eng::ScreenSize{300, 600}));
+  EXPECT_EQ(steps.sizeFor(3), std::nullopt);
+  EXPECT_EQ(steps.sizeFor(5), (eng::ScreenSize{200, 400}));
 }
 
 TEST(Replay, ARecordedLevelReplaysToTheSameLogAndSavedValues) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/web_session.h"
+#include "engine/input/recording.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/screen.h"
 #include "game/foundation/enums.h"
@@ -126,7 +127,12 @@ TEST(WebState, BrowserAutoplayStopsAtTheCompletedPanelAndTheClaimAtItsCentreCred
   app::Options o;
   o.autoplay = true;
   o.way = "future";
-  app::startWebSession(w, o);
+  o.record = "page";
+  // The page's recording hook: the events the game applied so far, up to the current frame.
+  eng::InputRecorder recorder(5);
+  recorder.setStartSize({eng::screen::width(), eng::screen::height()});
+  recorder.attach(w.input());
+  app::startWebSession(w, o, &recorder);
   EXPECT_EQ(state().at("autoplay"), true);
   auto completed = [] {
     return M::UIManager::Instance()->curState == UIState::Completed &&
@@ -158,6 +164,20 @@ TEST(WebState, BrowserAutoplayStopsAtTheCompletedPanelAndTheClaimAtItsCentreCred
   expectMatchesGame(s, w);
   EXPECT_EQ(s.at("coins").get<int>(), coins + won);
   EXPECT_EQ(s.at("level").get<int>(), level + 1);
+
+  const char* text = velquin_recording_text();
+  ASSERT_NE(text, nullptr);
+  std::string err;
+  const auto rec = eng::Recording::parse(text, err);
+  ASSERT_TRUE(rec) << err;
+  EXPECT_EQ(rec->seed, 5u);
+  EXPECT_EQ(rec->values.at("frames"), std::to_string(w.frame()));
+  EXPECT_GT(rec->events.size(), 20u);
+  EXPECT_LE(rec->events.back().frame, w.frame());
+  EXPECT_EQ(rec->events.back().event.type, eng::InputEvent::Type::PointerUp) << "the claim's lift";
+  recorder.detach(w.input());
+  app::startWebSession(w, {}, nullptr);
+  EXPECT_EQ(velquin_recording_text(), nullptr) << "no recording without ?record=1";
   EXPECT_EQ(s.at("coinsWon"), 0);
   // The automatic player stays stopped: the next run waits for a tap.
   for (int i = 0; i < 120; ++i) w.step(1.f / 60.f);
