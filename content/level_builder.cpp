@@ -6,6 +6,7 @@
 #include "content/parts.h"
 #include "content/track_items.h"
 #include "engine/anim/animator.h"
+#include "engine/core/fp_math.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/track_spline.h"
 #include "game/player/emeny_behaviour.h"
@@ -124,7 +125,7 @@ void palm(PropSite& p) {
 void fern(PropSite& p) {
   for (int k = 0; k < 4; ++k)
     cone(p.w, p.isle, "Fern", 0.45f, 1.3f + 0.3f * float(k % 2), kLeaf[(p.i + k) % 3],
-         {{0.45f * std::cos(1.6f * float(k)), 1.2f, 0.45f * std::sin(1.6f * float(k))}}, 5);
+         {{0.45f * eng::fp::cos(1.6f * float(k)), 1.2f, 0.45f * eng::fp::sin(1.6f * float(k))}}, 5);
 }
 void volcano(PropSite& p) {
   cone(p.w, p.isle, "Cone", 2.0f, 3.2f, rgb(110, 92, 84), {{0.f, 2.1f, 0.f}}, 9);

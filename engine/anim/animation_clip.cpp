@@ -33,7 +33,7 @@ Vec4 AnimTrack::evaluate(float t) const {
   if (property == AnimProperty::LocalRotation) {
     Quat qa = vecToQuat(a.value), qb = vecToQuat(b.value);
     if (glm::dot(qa, qb) < 0.f) qb = -qb;
-    return quatToVec(glm::normalize(glm::slerp(qa, qb, f)));
+    return quatToVec(glm::normalize(eng::slerp(qa, qb, f)));
   }
   return a.value + (b.value - a.value) * f;
 }

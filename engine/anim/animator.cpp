@@ -238,7 +238,7 @@ void Animator::writePose() {
       if (bindings_[i].property == AnimProperty::LocalRotation) {
         Quat a = toQuat(blendPose_[i]), b = toQuat(pose_[i]);
         if (glm::dot(a, b) < 0.f) b = -b;
-        const Quat q = glm::normalize(glm::slerp(a, b, w));
+        const Quat q = glm::normalize(eng::slerp(a, b, w));
         pose_[i] = Vec4(q.x, q.y, q.z, q.w);
       } else {
         pose_[i] = blendPose_[i] + (pose_[i] - blendPose_[i]) * w;

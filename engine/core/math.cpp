@@ -1,6 +1,9 @@
 #include "engine/core/math.h"
 
 #include <cmath>
+#include <limits>
+
+#include "engine/core/fp_math.h"
 
 namespace eng {
 
@@ -14,12 +17,18 @@ float wrap360(float deg) {
   if (w >= 360.f) w -= 360.f;
   return w;
 }
+
+// The rotation by `radians` about the unit `axis` (glm::angleAxis on the engine's own sine).
+Quat angleAxis(float radians, const Vec3& axis) {
+  const float half = radians * 0.5f;
+  return Quat(fp::cos(half), axis * fp::sin(half));
+}
 }  // namespace
 
 Quat eulerToQuat(const Vec3& d) {
-  const Quat qx = glm::angleAxis(d.x * kDegToRad, kRight);
-  const Quat qy = glm::angleAxis(d.y * kDegToRad, kUp);
-  const Quat qz = glm::angleAxis(d.z * kDegToRad, kForward);
+  const Quat qx = angleAxis(d.x * kDegToRad, kRight);
+  const Quat qy = angleAxis(d.y * kDegToRad, kUp);
+  const Quat qz = angleAxis(d.z * kDegToRad, kForward);
   return glm::normalize(qy * qx * qz);
 }
 
@@ -33,12 +42,12 @@ Vec3 quatToEuler(const Quat& qIn) {
   if (std::fabs(sinX) > 0.999999f) {
     // Looking straight up or down: z folds into y.
     x = sinX > 0.f ? 90.f : -90.f;
-    y = std::atan2(-m[0][2], m[0][0]) * kRadToDeg;
+    y = fp::atan2(-m[0][2], m[0][0]) * kRadToDeg;
     z = 0.f;
   } else {
-    x = std::asin(sinX) * kRadToDeg;
-    y = std::atan2(m[2][0], m[2][2]) * kRadToDeg;
-    z = std::atan2(m[0][1], m[1][1]) * kRadToDeg;
+    x = fp::asin(sinX) * kRadToDeg;
+    y = fp::atan2(m[2][0], m[2][2]) * kRadToDeg;
+    z = fp::atan2(m[0][1], m[1][1]) * kRadToDeg;
   }
   return {wrap360(x), wrap360(y), wrap360(z)};
 }
@@ -54,6 +63,21 @@ Quat lookRotation(const Vec3& forward, const Vec3& up) {
   const Vec3 u = glm::cross(f, r);
   glm::mat3 m(r, u, f);  // columns: right, up, forward
   return glm::normalize(glm::quat_cast(m));
+}
+
+Quat slerp(const Quat& a, const Quat& b, float t) {
+  Quat to = b;
+  float cosAngle = glm::dot(a, b);
+  if (cosAngle < 0.f) {  // the short way round
+    to = -b;
+    cosAngle = -cosAngle;
+  }
+  // Nearly the same rotation: the sine below would be close to zero.
+  if (cosAngle > 1.f - std::numeric_limits<float>::epsilon())
+    return Quat(glm::mix(a.w, to.w, t), glm::mix(a.x, to.x, t), glm::mix(a.y, to.y, t),
+                glm::mix(a.z, to.z, t));
+  const float angle = fp::acos(cosAngle);
+  return (fp::sin((1.f - t) * angle) * a + fp::sin(t * angle) * to) / fp::sin(angle);
 }
 
 Quat nlerp(const Quat& a, const Quat& b, float t) {

@@ -41,6 +41,9 @@ Vec3 quatToEuler(const Quat& q);
 Quat lookRotation(const Vec3& forward, const Vec3& up = kUp);
 // Normalised linear interpolation of rotations, t clamped to 0..1 (takes the short way round).
 Quat nlerp(const Quat& a, const Quat& b, float t);
+// Spherical interpolation from a to b (the short way round), t in 0..1; glm::slerp's formula on
+// the engine's own sine and arc cosine (engine/core/fp_math.h), so it steps alike everywhere.
+Quat slerp(const Quat& a, const Quat& b, float t);
 // Approximate vector equality: squared distance below 1e-10.
 bool approxEqual(const Vec3& a, const Vec3& b);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/fp_math.h"
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
 
@@ -20,7 +21,16 @@ Mat4 Camera::viewMatrix() const {
 
 Mat4 Camera::projectionMatrix(float aspect) const {
   const Mat4 flipZ = glm::scale(Mat4(1.f), Vec3(1.f, 1.f, -1.f));
-  return glm::perspective(glm::radians(fieldOfView), aspect, nearPlane, farPlane) * flipZ;
+  // glm::perspective's right-handed, -1..1 depth matrix, on the engine's own tangent: the
+  // interface places what follows the world through it.
+  const float tanHalf = fp::tan(glm::radians(fieldOfView) / 2.f);
+  Mat4 m(0.f);
+  m[0][0] = 1.f / (aspect * tanHalf);
+  m[1][1] = 1.f / tanHalf;
+  m[2][2] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+  m[2][3] = -1.f;
+  m[3][2] = -(2.f * farPlane * nearPlane) / (farPlane - nearPlane);
+  return m * flipZ;
 }
 
 Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
@@ -37,7 +47,7 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
 Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {
   const float nx = screen.x / float(pixelWidth()) * 2.f - 1.f;
   const float ny = screen.y / float(pixelHeight()) * 2.f - 1.f;
-  const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+  const float t = fp::tan(glm::radians(fieldOfView) * 0.5f);
   const Vec3 local(nx * t * aspect() * screen.z, ny * t * screen.z, screen.z);
   if (!owner()) return local;
   return object().position() + object().rotation() * local;

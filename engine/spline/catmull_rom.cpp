@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/fp_math.h"
+
 namespace eng::catmull_rom {
 
 namespace {
 float knot(float t, const Vec3& a, const Vec3& b, float alpha) {
   if (alpha == 0.f) return t + 1.f;
   const float d = glm::length(b - a);
-  return t + std::max(std::pow(d, alpha), 1e-4f);
+  // The centripetal spacing is a square root (exact everywhere); other powers the engine's own.
+  const float spacing = alpha == 0.5f ? std::sqrt(d) : fp::pow(d, alpha);
+  return t + std::max(spacing, 1e-4f);
 }
 }  // namespace
 

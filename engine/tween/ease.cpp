@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/fp_math.h"
+
 namespace eng {
 
 namespace {
@@ -55,11 +57,11 @@ float evaluateEase(Ease ease, float t) {
       return 1.f - 4.f * u * u * u;
     }
     case Ease::InSine:
-      return 1.f - std::cos(t * kPi * 0.5f);
+      return 1.f - fp::cos(t * kPi * 0.5f);
     case Ease::OutSine:
-      return std::sin(t * kPi * 0.5f);
+      return fp::sin(t * kPi * 0.5f);
     case Ease::InOutSine:
-      return 0.5f * (1.f - std::cos(t * kPi));
+      return 0.5f * (1.f - fp::cos(t * kPi));
     case Ease::InBack:
       return t * t * ((kBack + 1.f) * t - kBack);
     case Ease::OutBack: {

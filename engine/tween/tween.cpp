@@ -267,10 +267,10 @@ void TweenSystem::apply(Record& r, Object* target, float f) {
       break;
     }
     case Kind::Rotation:
-      target->setRotation(glm::slerp(r.qFrom, r.qTo, f));
+      target->setRotation(eng::slerp(r.qFrom, r.qTo, f));
       break;
     case Kind::LocalRotation:
-      target->setLocalRotation(glm::slerp(r.qFrom, r.qTo, f));
+      target->setLocalRotation(eng::slerp(r.qFrom, r.qTo, f));
       break;
     case Kind::LocalScale:
       target->setLocalScale(mix3());

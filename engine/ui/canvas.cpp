@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/fp_math.h"
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/ui_rect.h"
@@ -21,8 +22,8 @@ float Canvas::scaleFactorFor(const Vec2& reference, float match, int screenW, in
   const float h = screenH > 0 ? float(screenH) : 1.f;
   const float m = clamp01(match);
   // Blend in log space so that halfway between a 2x and a 0.5x fit is 1x.
-  const float lw = std::log2(w / rw), lh = std::log2(h / rh);
-  return std::exp2(lw + (lh - lw) * m);
+  const float lw = fp::log2(w / rw), lh = fp::log2(h / rh);
+  return fp::exp2(lw + (lh - lw) * m);
 }
 
 float Canvas::scaleFactor() const {

@@ -167,12 +167,15 @@ describe('web backend through the probe', { skip: probe ? false : 'probe page no
     }
   });
 
-  it('runs coroutines, exceptions, float text conversions and reads packed files', async () => {
+  it('runs coroutines, exceptions, float text conversions, the engine\'s own elementary ' +
+      'functions and reads packed files', async () => {
     await fresh();
     await page.waitForTimeout(200);
     const s = await h.state(page);
     assert.equal(s.exceptionCaught, true);
     assert.equal(s.charconvFault, '');
+    // The same bits as natively (tests/engine/fp_math_test.cpp holds the same value).
+    assert.equal(s.fpDigest, '5c12262b');
     assert.equal(s.packedText, 'Packed with the page: reached through the virtual file system.');
     // Its first step runs inside the call that starts it, then one step per frame.
     assert.equal(s.routineTicks, s.frame + 1);

@@ -19,6 +19,7 @@
 
 #include "backends/backend.h"
 #include "backends/web/web_platform.h"
+#include "engine/core/fp_math.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -185,17 +186,18 @@ bool frame() {
 // valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* velquin_state_json() {
   const ProbeState& s = g_state;
+  static const unsigned fpDigest = eng::fp::digest();  // the engine's own sines etc. (fp_math.h)
   char buf[768];
   std::snprintf(buf, sizeof buf,
                 "{\"program\":\"probe\",\"frame\":%ld,\"routineTicks\":%ld,\"paused\":%s,"
                 "\"hiddenChanges\":%d,\"pointer\":{\"downs\":%d,\"moves\":%d,\"ups\":%d,"
                 "\"x\":%.2f,\"y\":%.2f,\"id\":%d},\"width\":%d,\"height\":%d,\"resizes\":%d,"
                 "\"launches\":%d,\"vibrations\":%d,\"exceptionCaught\":%s,\"charconvFault\":\"%s\","
-                "\"packedText\":\"%s\"}",
+                "\"packedText\":\"%s\",\"fpDigest\":\"%08x\"}",
                 s.frame, s.routineTicks, s.hidden ? "true" : "false", s.hiddenChanges, s.downs,
                 s.moves, s.ups, double(s.lastX), double(s.lastY), s.lastId, s.width, s.height,
                 s.resizes, s.launches, s.vibrations, s.exceptionCaught ? "true" : "false",
-                s.charconvFault.c_str(), s.packedText.c_str());
+                s.charconvFault.c_str(), s.packedText.c_str(), fpDigest);
   g_state.json = buf;
   return g_state.json.c_str();
 }
