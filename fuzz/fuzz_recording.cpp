@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto again = eng::Recording::parse(rec->serialise(), error);
   if (!again || again->seed != rec->seed || again->events.size() != rec->events.size() ||
-      again->steps.size() != rec->steps.size() || again->values != rec->values)
+      again->steps.size() != rec->steps.size() || again->sizes != rec->sizes ||
+      again->values != rec->values)
     __builtin_trap();
 
   eng::InputReplayer replay(std::move(*rec));
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint64_t f = 0; f <= last && f < 2000; ++f) {
     replay.feedFrame(input, f);
     (void)replay.stepFor(f);
+    (void)replay.sizeFor(f);
     input.beginFrame(f);
   }
   return 0;
