@@ -1,8 +1,8 @@
 // Elementary functions the game's simulation steps with, computed by the engine itself from IEEE
 // additions, multiplications, divisions and square roots only (in double precision, rounded once
 // to float), so they give the same bits natively and in the web page: the two C libraries round
-// sinf, cosf, atan2f, asinf, tanf or powf differently for about one argument in a hundred (atan2f
-// one in six), enough for a recording made in the browser to drift from its native replay.
+// sinf and cosf differently for about one argument in eighty, asinf one in eleven, tanf one in
+// seven (atan2f, acosf, powf less often), enough for a browser recording to drift in its replay.
 // Results are the float nearest the exact value but for rare halfway cases; angles in radians.
 // Arguments beyond about a million radians lose accuracy (never determinism).
 #pragma once
