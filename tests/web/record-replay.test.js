@@ -1,9 +1,10 @@
 // A run recorded in the page replays headless exactly: a phone that already has coins and the
 // sound off opens the game with ?record=1 and plays level 1 by touch (a tap on the start button,
-// drags to steer, the browser's viewport shrinking mid-run as a phone's address bar does, taps in
-// the fight, the claim), the page's "Save recording" button hands the recording over as a
-// download, and the native `velquin --headless --replay` of it logs the same game lines as the
-// page's console did and ends with the same saved values as the page's storage.
+// drags to steer, the browser's viewport shrinking mid-run as a phone's address bar does, a trip
+// away and back behind the pause layer, taps in the fight, the claim), the page's "Save
+// recording" button (and Ctrl+S) hands the recording over as a download, and the native
+// `velquin --headless --replay` of it logs the same game lines as the page's console did and ends
+// with the same saved values as the page's storage.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -68,6 +69,16 @@ describe('a run recorded in the page', () => {
       await h.touch(cdp, h.dragPoints([180, 420], [180 + dx, 430], 4 + (i % 3) * 4),
           { stepMs: 12 + (i % 4) * 10 });
       if (i === 2) await page.setViewportSize({ width: h.PHONE.width, height: h.PHONE.height - 40 });
+      if (i === 4) {
+        // Away and back: the game waits behind its pause layer, and the tap that goes on is the
+        // layer's, not the game's (the recording has no steps and no input for it).
+        await h.setHidden(page, true);
+        await h.waitState(page, (st) => st.paused === true, 3000);
+        await h.setHidden(page, false);
+        await sleep(300);
+        await h.tap(cdp, 180, 320);
+        await h.waitState(page, (st) => st.paused === false, 3000);
+      }
       await sleep(300 + (i % 3) * 200);
       s = await h.state(page);
     }
@@ -96,6 +107,9 @@ describe('a run recorded in the page', () => {
       page.locator('#save-recording').tap()]);
     const file = path.join(dir, 'run.txt');
     await download.saveAs(file);
+    const [byKey] = await Promise.all([page.waitForEvent('download'),
+      page.keyboard.press('Control+S')]);
+    assert.equal(byKey.suggestedFilename(), download.suggestedFilename(), 'Ctrl+S saves it too');
     fs.copyFileSync(file, path.join(h.OUT_DIR, 'record-replay.txt'));  // for a look after a failure
     const webLines = gameLines(await h.logLines(record));
     const stored = await page.evaluate(() => localStorage.getItem('velquin.prefs'));
