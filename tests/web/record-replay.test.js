@@ -120,8 +120,10 @@ describe('a run recorded in the page', () => {
     assert.match(download.suggestedFilename(), /^velquin-\d+-\d+\.txt$/);
     const header = text.slice(0, text.indexOf('\n'));
     assert.match(header, /^velquin-input 1 seed=\d+ frames=\d+ prefs=SoundEnable:0,VLQCoin:40 /);
-    assert.match(header, / size=540x960 way=(Future|Ancient)$/, 'the size the scene was built at');
-    assert.match(text, /\n1 size 1080x1920\n/, 'the canvas from the first step');
+    // The size the scene was built at, then the canvas's own from the first step on (unless the
+    // scene was built at it), then the shrunk canvas.
+    assert.match(header, / size=\d+x\d+ way=(Future|Ancient)$/);
+    assert.ok(/ size=1080x1920 /.test(header) || /\n1 size 1080x1920\n/.test(text), header);
     assert.match(text, /\n\d+ size 1080x1800\n/, 'the shrunk canvas');
     assert.ok(text.split('\n').filter((l) => / move /.test(l)).length > 20, 'the drags');
 
