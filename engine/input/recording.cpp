@@ -305,11 +305,18 @@ std::optional<InputReplayer> InputReplayer::load(const std::string& path, std::s
   }
   std::string text;
   char buf[16384];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+  for (size_t n;
+       text.size() <= Recording::kMaxFileBytes && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+    text.append(buf, n);
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) {
     error = path + ": cannot be read";
+    return std::nullopt;
+  }
+  if (text.size() > Recording::kMaxFileBytes) {
+    error = path + ": larger than " + std::to_string(Recording::kMaxFileBytes >> 20) +
+            " MB, more than any recording of the longest replay";
     return std::nullopt;
   }
   std::string why;

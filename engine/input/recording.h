@@ -61,6 +61,8 @@ struct Recording {
   static constexpr uint64_t kMaxFrames = 60ull * 60 * 60 * 2;
   static constexpr uint64_t kTailFrames = 60 * 60;
   static constexpr uint64_t kDefaultTailFrames = 600;  // without a "frames" value
+  // The largest recording file read: two hours of drags take about 15 MB.
+  static constexpr size_t kMaxFileBytes = 64u << 20;
 
   // The frame of the last event, step or size line (0 when there is none).
   uint64_t lastRecordedFrame() const;
@@ -116,7 +118,8 @@ class InputRecorder {
 class InputReplayer {
  public:
   explicit InputReplayer(Recording recording) : recording_(std::move(recording)) {}
-  // Reads and parses a recording file; nullopt with `error` naming the file on failure.
+  // Reads and parses a recording file (at most Recording::kMaxFileBytes); nullopt with `error`
+  // naming the file on failure.
   static std::optional<InputReplayer> load(const std::string& path, std::string& error);
 
   void feedFrame(Input& input, uint64_t nextFrame);

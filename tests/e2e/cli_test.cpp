@@ -329,6 +329,14 @@ TEST(Cli, AReplayRunsEachFrameAtItsRecordedSizeFromTheRecordedSavedValues) {
     EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
   }
   EXPECT_EQ(readText(d / "p.json"), saved) << "a refused replay leaves the saved values alone";
+
+  // A file beyond any recording's size is refused before it fills the memory (a sparse file).
+  writeText(d / "huge.txt", "velquin-input 1 seed=2\n");
+  fs::resize_file(d / "huge.txt", (64u << 20) + 1);
+  const Ran huge = velquin("--headless --replay " + (d / "huge.txt").string() + " --prefs " +
+                           (d / "p.json").string());
+  EXPECT_EQ(huge.code, 1) << huge.out;
+  EXPECT_NE(huge.out.find("huge.txt: larger than 64 MB"), std::string::npos) << huge.out;
   fs::remove_all(d);
 }
 
