@@ -219,7 +219,11 @@ void applySeedToDefaultWay(uint64_t seed) {
 }
 
 bool buildGame(eng::World& world, std::string& error) {
-  return content::buildScene(world, error).has_value();
+  content::SceneOptions options;
+#ifdef __EMSCRIPTEN__
+  options.deferLevels = true;  // the page shows its first picture sooner (docs/web.md)
+#endif
+  return content::buildScene(world, error, options).has_value();
 }
 
 void SessionSummary::start() {

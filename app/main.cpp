@@ -20,6 +20,7 @@
 #endif
 #ifdef __EMSCRIPTEN__
 #include "app/web_session.h"
+#include "backends/web/web_platform.h"
 #endif
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -135,6 +136,17 @@ int runWindow(const app::Options& o, bool headless) {
     recorder->setValue("prefs", app::startValuesText());
 #endif
   }
+#ifdef __EMSCRIPTEN__
+  // The page's graphics start first: the browser compiles the shaders while the scene is built.
+  {
+    app::RenderRun early;
+    early.headless = headless;
+    early.width = o.width;
+    early.height = o.height;
+    if (!app::openRendered(early)) return 1;
+  }
+  eng::backend::web::mark("scene");
+#endif
   if (!app::buildGame(world, error)) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;
@@ -161,6 +173,9 @@ int runWindow(const app::Options& o, bool headless) {
 #endif
 #ifdef __EMSCRIPTEN__
   app::startWebSession(world, o, recorder.get());  // the state hook, ?autoplay=1, ?record=1
+#endif
+#ifdef __EMSCRIPTEN__
+  eng::backend::web::mark("scene built");
 #endif
   app::RenderRun run;
   run.headless = headless;
@@ -202,6 +217,9 @@ int runWindow(const app::Options& o, bool headless) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  eng::backend::web::mark("main");
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
@@ -235,6 +253,7 @@ int main(int argc, char** argv) {
   // The browser's storage and vibration are the stores; the file store is not even linked (it
   // would bring the streams and the locale into the page).
   app::installWebServices();
+  eng::backend::web::mark("sound");
   openSound(*options, true);
   return runWindow(*options, false);
 #else

@@ -20,11 +20,19 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/screen_capture.h"
 #ifdef __EMSCRIPTEN__
+#include "backends/web/web_platform.h"
 #include "backends/web/web_services.h"
 #endif
 
 namespace app {
 namespace {
+
+// A start-up phase on the page's performance timeline (nothing natively).
+void startMark([[maybe_unused]] const char* name) {
+#ifdef __EMSCRIPTEN__
+  eng::backend::web::mark(name);
+#endif
+}
 
 constexpr float kFixedStep = float(eng::FixedClock::kStep);
 
@@ -156,6 +164,7 @@ struct Session final : eng::backend::EventSink {
       if (blending) blend.beforeStep();
       world->step(kFixedStep);
     }
+    if (!firstFrameLogged) startMark("first step");
     const bool last = run.frames >= 0 && frame + 1 >= run.frames;
     // Sound stops with the game: while the page is hidden, paused or frozen for a screenshot.
     eng::Audio::get().setSuspended(!pause.stepping() || input->hidden());
@@ -183,6 +192,7 @@ struct Session final : eng::backend::EventSink {
       backend->present();
     }
     if (!firstFrameLogged) {
+      startMark("first frame drawn");
       firstFrameLogged = true;
       char line[96];
       std::snprintf(line, sizeof line, "velquin: first frame after %.1f ms (%s, %dx%d)",
@@ -201,27 +211,45 @@ struct Session final : eng::backend::EventSink {
 void installWebServices() { eng::backend::web::installWebServices(); }
 #endif
 
-int runRendered(eng::World& world, const RenderRun& run) {
-  // Owned for the whole program: on the web the loop outlives this call's stack frame.
+// Owned for the whole program: on the web the loop outlives runRendered's stack frame.
+std::unique_ptr<Session>& theSession() {
   static std::unique_ptr<Session> session;
+  return session;
+}
+
+bool openRendered(const RenderRun& run) {
+  auto& session = theSession();
   session = std::make_unique<Session>();
   Session& s = *session;
-  s.world = &world;
   s.run = run;
-  // A screenshot is of a known frame: without --frames, the 60th (headless or in a window).
-  if ((s.run.headless || !s.run.screenshot.empty()) && s.run.frames < 0) s.run.frames = 60;
   s.backend = eng::backend::makeBackend(run.headless);
   eng::backend::BackendConfig config;
   config.width = run.width;
   config.height = run.height;
+  startMark("backend");
   if (!s.backend->open(config)) {
     eng::log::error(eng::LogCategory::Platform,
                     "velquin: no GL context on the " + std::string(s.backend->name()) + " backend");
-    return 1;
+    session.reset();
+    return false;
   }
+  startMark("renderer");
+  s.renderer.startInit(s.backend->isES());
+  return true;
+}
+
+int runRendered(eng::World& world, const RenderRun& run) {
+  auto& session = theSession();
+  if (!session && !openRendered(run)) return 1;
+  Session& s = *session;
+  if (!s.renderer.init(s.backend->isES())) return 1;
+  startMark("renderer ready");
+  s.world = &world;
+  s.run = run;
+  // A screenshot is of a known frame: without --frames, the 60th (headless or in a window).
+  if ((s.run.headless || !s.run.screenshot.empty()) && s.run.frames < 0) s.run.frames = 60;
   s.startSeconds = 0;
   s.lastTime = s.backend->seconds();
-  if (!s.renderer.init(s.backend->isES())) return 1;
   s.input = std::make_unique<eng::backend::InputBridge>(world.input());
   s.portrait = !run.headless && std::string_view(s.backend->name()) == "desktop";
   s.fitPlayArea(s.backend->width(), s.backend->height());

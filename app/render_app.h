@@ -34,6 +34,11 @@ struct RenderRun {
 // Returns the process exit code: 0, or 1 when no GL context could be made.
 int runRendered(eng::World& world, const RenderRun& run);
 
+// Opens the backend and starts the renderer (Renderer::startInit) ahead of runRendered, which then
+// goes on with them: the page does this before it builds the scene, so the browser's GPU side
+// compiles the shaders meanwhile. False (with an error line) when no GL context could be made.
+bool openRendered(const RenderRun& run);
+
 #ifdef __EMSCRIPTEN__
 // Puts the browser's preference store (localStorage) and haptics (vibration) in place; call it
 // before anything reads a preference.

@@ -1,5 +1,6 @@
 #include "content/scene.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "content/characters.h"
@@ -131,6 +132,72 @@ Object* buildRunner(World& w, Object* follow, const GameDesc& g) {
   return player;
 }
 
+// A level template from its file, checked against the scene contract; nullptr (every fault
+// reported as an error line and kept in `faults`) when it cannot be used.
+Object* buildLevel(World& w, const std::string& file, const GameDesc& g,
+                   std::vector<std::string>& faults, std::string* name = nullptr) {
+  std::string err;
+  auto desc = loadLevel(file, err);
+  if (!desc) {
+    eng::log::error(err);
+    faults.push_back(err);
+    return nullptr;
+  }
+  Object* tmpl = buildLevelTemplate(w, *desc, g);
+  const auto broken = checkLevelContract(*tmpl);
+  if (!broken.empty()) {
+    for (const auto& f : broken) {
+      eng::log::error(file + ": " + f);
+      faults.push_back(file + ": " + f);
+    }
+    w.destroy(tmpl);
+    return nullptr;
+  }
+  if (name) *name = desc->name;
+  return tmpl;
+}
+
+// The level templates not built at start (SceneOptions::deferLevels): one per step from the third
+// step on, each into its place in LevelManager.Levels; the unusable ones leave the list at the end.
+class LevelBacklog final : public eng::Service {
+ public:
+  explicit LevelBacklog(World& w) : world_(w) {}
+
+  void start(const GameDesc& game, std::vector<size_t> pending) {
+    game_ = game;
+    pending_ = std::move(pending);
+    world_.addPhaseHook(eng::Phase::Triggers, this);
+  }
+
+  void onPhase(eng::Phase, float) override {
+    // The first two steps belong to the first picture and the one after it.
+    if (pending_.empty() || ++steps_ <= 2) return;
+    auto* lm = Velquin::Manager::LevelManager::HasInstance()
+                   ? Velquin::Manager::LevelManager::Instance()
+                   : nullptr;
+    if (!lm) return;
+    const size_t index = pending_.front();
+    pending_.erase(pending_.begin());
+    std::vector<std::string> faults;
+    if (Object* tmpl = buildLevel(world_, game_.levelFiles[index], game_, faults)) {
+      lm->Levels[index] = eng::Ref<Object>(tmpl);
+    } else {
+      unusable_.push_back(index);
+    }
+    if (!pending_.empty()) return;
+    std::sort(unusable_.rbegin(), unusable_.rend());
+    for (size_t i : unusable_) lm->Levels.erase(lm->Levels.begin() + std::ptrdiff_t(i));
+    unusable_.clear();
+  }
+
+ private:
+  World& world_;
+  GameDesc game_;
+  std::vector<size_t> pending_;
+  std::vector<size_t> unusable_;
+  int steps_ = 0;
+};
+
 }  // namespace
 
 void useContentFolder(const std::string& probe) {
@@ -161,33 +228,46 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   Velquin::Sound::SoundBoard::Apply();
 
   // ---- levels ----------------------------------------------------------------------------------
+  // Deferred: the saved level number picks the template LevelManager will ask for first (as
+  // SceneManager maps it, counting every listed file); the rest come after the first frame.
   std::vector<Object*> levels;
-  for (const std::string& file : g.levelFiles) {
-    auto desc = loadLevel(file, err);
-    if (!desc) {
-      eng::log::error(err);
-      scene.faults.push_back(err);
-      continue;
+  std::vector<size_t> backlog;
+  const size_t files = g.levelFiles.size();
+  size_t skip = files;
+  if (options.deferLevels && files > 1) {
+    const int level = eng::Prefs::get().getInt("VLQLevel", 1);
+    const size_t r = size_t(level < 1 ? 1 : level) % files;
+    const size_t first = r == 0 ? files - 1 : r - 1;
+    std::string name;
+    if (Object* tmpl = buildLevel(w, g.levelFiles[first], g, scene.faults, &name)) {
+      levels.assign(files, nullptr);
+      levels[first] = tmpl;
+      for (size_t i = 0; i < files; ++i)
+        if (i != first) backlog.push_back(i);
+      scene.levelNames.push_back(name);
+      scene.levelFiles.push_back(g.levelFiles[first]);
+    } else {
+      skip = first;  // reported already; the others are built now, as without deferring
     }
-    Object* tmpl = buildLevelTemplate(w, *desc, g);
-    const auto faults = checkLevelContract(*tmpl);
-    if (!faults.empty()) {
-      for (const auto& f : faults) {
-        eng::log::error(file + ": " + f);
-        scene.faults.push_back(file + ": " + f);
+  }
+  if (levels.empty()) {
+    for (size_t i = 0; i < files; ++i) {
+      if (i == skip) continue;
+      const std::string& file = g.levelFiles[i];
+      std::string name;
+      if (Object* tmpl = buildLevel(w, file, g, scene.faults, &name)) {
+        levels.push_back(tmpl);
+        scene.levelNames.push_back(name);
+        scene.levelFiles.push_back(file);
       }
-      w.destroy(tmpl);
-      continue;
     }
-    levels.push_back(tmpl);
-    scene.levelNames.push_back(desc->name);
-    scene.levelFiles.push_back(file);
   }
   if (levels.empty()) {
     error = "no usable level: every level file listed in " + options.gameFile +
             " is damaged (see the error lines above)";
     return std::nullopt;
   }
+  if (!backlog.empty()) w.service<LevelBacklog>().start(g, std::move(backlog));
 
   // ---- templates of the pooled things ----------------------------------------------------------
   Object* ancientItem = buildItemTemplate(w, ItemType::Ancient, g.ancientPoint);

@@ -26,6 +26,12 @@ struct SceneOptions {
   std::string gameFile = kGameFile;
   // Puts the keyboard screenshot behaviour (P captures, O resumes) in the scene.
   bool screenshotKeys = true;
+  // Builds only the level the game shows first (the saved level number's); the other templates
+  // are built after the first frame, one per step from the third step on, so the first picture
+  // comes sooner (the page does this). A level file found broken then is reported and left out
+  // as it would have been at start; Scene::levelNames and levelFiles list only the first level.
+  // When the first level's file is itself broken, every level is built at once, as without this.
+  bool deferLevels = false;
 };
 
 struct Scene {

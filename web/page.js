@@ -7,6 +7,9 @@
 'use strict';
 
 (function () {
+  // Start-up phases on the performance timeline ("velquin:<name>"; bench/web/trace.js reads them).
+  const mark = (name) => performance.mark(`velquin:${name}`);
+  mark('page.js');
   const canvas = document.getElementById('canvas');
   const loadingScreen = document.getElementById('loading');
   const loadingBar = document.getElementById('loading-bar');
@@ -145,10 +148,19 @@
     return WebAssembly.compileStreaming(response);
   }
   const wasmModule = compileStreaming('velquin.wasm', parts.wasm);
+  wasmModule.then(() => mark('compiled'), () => {});
 
   // Making a WebGL context takes the browser a good while (its GPU side starts up): asked for here,
   // it is ready by the time the program asks for it, with the same attributes (the browser hands
   // the program this very context; web_backend.cpp).
+  // The drawing buffer gets the size the program gives it (web_backend.cpp: the CSS box times the
+  // device pixel ratio, at most 3) before the context exists: resized later, it would be made twice.
+  const box = canvas.getBoundingClientRect();
+  const ratio = Math.min(Math.max(window.devicePixelRatio || 1, 1), 3);
+  if (box.width > 0 && box.height > 0) {
+    canvas.width = Math.round(box.width * ratio);
+    canvas.height = Math.round(box.height * ratio);
+  }
   try {
     canvas.getContext('webgl2', { alpha: false, depth: false, stencil: false, antialias: false,
       premultipliedAlpha: true, preserveDrawingBuffer: false });
@@ -262,14 +274,19 @@
       }
     },
     instantiateWasm(imports, receive) {
+      mark('velquin.js');
       wasmModule
           .then((module) => WebAssembly.instantiate(module, imports)
-              .then((instance) => receive(instance, module)))
+              .then((instance) => {
+                mark('instantiated');
+                receive(instance, module);
+              }))
           .catch((e) => fail('The game could not load', String(e && e.message || e)));
       return {};  // filled in asynchronously
     },
     // Every download is in and the program is about to run main().
     onRuntimeInitialized: () => {
+      mark('runtime');
       for (const p of Object.values(parts)) p.loaded = p.total = Math.max(p.total, p.loaded);
       stage = STAGE.started;
       showProgress();
@@ -283,17 +300,24 @@
     // after a context loss, for one): its last error line says why.
     onFrameLoopEnd: () => fail('The game stopped', lastErrorLine || 'the frame loop ended'),
     postRun: [() => {
-      // The main loop's frame callback was registered in main(); the next animation frame
-      // after it has the first picture on screen.
-      requestAnimationFrame(() => requestAnimationFrame(() => {
+      mark('main returned');
+      // The main loop's frame callback was registered in main(), so the next animation frame
+      // draws the first picture before this one runs: the loading screen leaves with that frame
+      // (the compositor no longer draws it over the game), and the frame after it has the picture
+      // on screen.
+      requestAnimationFrame(() => {
         if (velquin.failed) return;
         stage = STAGE.drawn;
         showProgress();
-        velquin.ready = true;
-        velquin.firstFrameMs = Math.round(performance.now());  // since the navigation began
         loadingScreen.hidden = true;
-        keepForOffline();
-      }));
+        requestAnimationFrame(() => {
+          if (velquin.failed) return;
+          velquin.ready = true;
+          velquin.firstFrameMs = Math.round(performance.now());  // since the navigation began
+          mark('first frame');
+          keepForOffline();
+        });
+      });
     }],
   };
 

@@ -54,6 +54,9 @@ class WebBackend final : public Backend {
     attributes.depth = EM_FALSE;
     attributes.stencil = EM_FALSE;
     attributes.antialias = EM_FALSE;
+    // The renderer needs nothing beyond WebGL2 itself. Enabling every extension the browser offers
+    // (the toolchain's default) asked for each one in turn and took about 60 ms of the start-up.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     context_ = emscripten_webgl_create_context(kCanvas, &attributes);
     if (context_ <= 0 ||
         emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) {
@@ -61,6 +64,9 @@ class WebBackend final : public Backend {
       context_ = 0;
       return false;
     }
+    // Lets the browser compile the shaders on worker threads while the program goes on (the
+    // renderer asks for their results only when it first draws).
+    emscripten_webgl_enable_extension(context_, "KHR_parallel_shader_compile");
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
     emscripten_set_mousedown_callback(kCanvas, this, true, &WebBackend::onMouse);
@@ -163,7 +169,11 @@ class WebBackend final : public Backend {
     cssW_ = cssW;
     cssH_ = cssH;
     if (w == width_ && h == height_) return false;
-    emscripten_set_canvas_element_size(kCanvas, w, h);
+    // Setting a canvas's size clears and remakes its drawing buffer even when the size stays; the
+    // page sizes the canvas before it makes the context, so the first fit has nothing to do.
+    int bufferW = 0, bufferH = 0;
+    emscripten_get_canvas_element_size(kCanvas, &bufferW, &bufferH);
+    if (bufferW != w || bufferH != h) emscripten_set_canvas_element_size(kCanvas, w, h);
     width_ = w;
     height_ = h;
     return true;

@@ -7,6 +7,10 @@
 // clang-format would split JS operators such as === inside the EM_JS bodies.
 // clang-format off
 // Each JS function guards itself: private-mode storage throws, desktop browsers lack vibrate.
+EM_JS(void, vq_mark, (const char* name), {
+  if (typeof performance.mark === "function") performance.mark("velquin:" + UTF8ToString(name));
+});
+
 EM_JS(int, vq_storage_set, (const char* key, const char* value), {
   try {
     window.localStorage.setItem("velquin." + UTF8ToString(key), UTF8ToString(value));
@@ -94,5 +98,7 @@ std::string userAgent() {
   std::free(p);
   return out;
 }
+
+void mark(const char* name) { vq_mark(name); }
 
 }  // namespace eng::backend::web

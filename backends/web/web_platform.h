@@ -22,5 +22,8 @@ bool pageHidden();
 bool prefersReducedMotion();
 // The user agent string (the haptics' device model text on the web).
 std::string userAgent();
+// A mark "velquin:<name>" on the page's performance timeline (start-up phases; bench/web/trace.js
+// reads them). Costs a few microseconds; does nothing where the browser has no such timeline.
+void mark(const char* name);
 
 }  // namespace eng::backend::web

@@ -246,7 +246,8 @@ struct Renderer::Impl {
   std::vector<LabelOnScreen> onScreen;
   std::vector<Occluder> occluders;
   LabelRules labelRules;
-  int samples = 0;  // 0: chosen at init by the rasteriser
+  int samples = 0;       // 0: chosen at init by the rasteriser
+  bool started = false;  // start() ran and init() has not finished it yet
   std::vector<Object*> stack;
   std::vector<uint8_t> pixels;
 
@@ -258,8 +259,22 @@ struct Renderer::Impl {
   // ---- set-up --------------------------------------------------------------------------------
 
   bool init(bool isEs) {
-    es = isEs;
+    if (!started) start(isEs);
+    started = false;
+    // Asked only now: the answer waits for the GPU side to catch up with what start() handed it.
     if (samples <= 0) samples = softwareRasteriser() ? 1 : kGpuSamples;
+    bool compiled = true;  // each program logs its own failure
+    for (GlProgram* p : {&meshProgram, &waterProgram, &skyProgram, &quadProgram}) {
+      compiled = p->finish() && compiled;
+    }
+    ready = checkGl("renderer init") && compiled;
+    return ready;
+  }
+
+  // Everything init() makes, asking for no result.
+  void start(bool isEs) {
+    es = isEs;
+    started = true;
     // Every program is started before any result is asked for: a browser compiles them side by
     // side (and meanwhile the textures below go up) instead of waiting for each in turn.
     meshProgram.start("mesh", shaders::kMeshVertex, shaders::kMeshFragment, es);
@@ -297,12 +312,6 @@ struct Renderer::Impl {
     onScreen.reserve(256);
     occluders.reserve(32);
     stack.reserve(256);
-    bool compiled = true;  // each program logs its own failure
-    for (GlProgram* p : {&meshProgram, &waterProgram, &skyProgram, &quadProgram}) {
-      compiled = p->finish() && compiled;
-    }
-    ready = checkGl("renderer init") && compiled;
-    return ready;
   }
 
   ~Impl() {
@@ -928,6 +937,7 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
 bool Renderer::init(bool es) { return impl_->init(es); }
+void Renderer::startInit(bool es) { impl_->start(es); }
 
 void Renderer::contextLost() {
   // The old Impl's GL names are dead: deleting them is a no-op on a lost context (and frees the
@@ -1022,8 +1032,14 @@ void Renderer::render(World& world, int width, int height) {
     capture->fulfil(r.pixels.data(), width, height);
   }
   // Asking for GL errors makes a browser wait for the GPU to catch up (a round trip to its GPU
-  // process): once in a while is enough to hear of them.
-  if (r.frame % 256 == 1) checkGl("render");
+  // process): once in a while is enough to hear of them. In the browser not in the first frames
+  // either, where that wait (for the shaders' first use) delayed the first picture by a frame.
+#ifdef __EMSCRIPTEN__
+  constexpr uint64_t kFirstCheck = 64;
+#else
+  constexpr uint64_t kFirstCheck = 1;
+#endif
+  if (r.frame % 256 == kFirstCheck) checkGl("render");
 }
 
 void Renderer::renderClearOnly(int width, int height, const Color& color) {

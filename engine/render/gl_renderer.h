@@ -65,6 +65,10 @@ class Renderer {
   // Compiles the shaders and makes the GPU resources; `es` says the context is GL ES/WebGL.
   // False after logging why.
   bool init(bool es);
+  // The first half of init(): hands the shaders to the driver and makes the GPU resources without
+  // waiting for any result, so a browser's GPU side compiles while the caller does other work;
+  // init() then only waits for what was started (and reports as before).
+  void startInit(bool es);
 
   // The context was lost (a browser may take it away at any time): every GL object went with it.
   // Drops them all; nothing is drawn until contextRestored(). Settings (overlay) are kept.

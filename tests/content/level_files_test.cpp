@@ -19,6 +19,7 @@
 #include "engine/platform/resources.h"
 #include "engine/platform/screen.h"
 #include "engine/spline/track_spline.h"
+#include "game/run/level_manager.h"
 
 namespace {
 
@@ -266,6 +267,65 @@ TEST(LevelFiles, AMissingLevelFileOrNoUsableLevelIsSaidInsteadOfStarting) {
   copy.write("data/game.json", "{}");
   EXPECT_FALSE(content::buildScene(w, err));
   EXPECT_EQ(err, "data/game.json: format: missing");
+}
+
+}  // namespace
+
+namespace {
+
+// Names of LevelManager's templates in play order ("" for one not built yet).
+std::vector<std::string> templateNames() {
+  std::vector<std::string> out;
+  for (const auto& t : Velquin::Manager::LevelManager::Instance()->Levels)
+    out.push_back(t ? t->name() : "");
+  return out;
+}
+
+// The page builds only the level it shows first; the rest come after the first frame, each into
+// its place, and a damaged one leaves the list as it would have at start. With the first level's
+// own file damaged, every level is built at once. Either way the list ends as without deferring.
+TEST(LevelFiles, DeferredLevelsEndAsTheLevelsBuiltAtStart) {
+  const Listed l = listedLevels();
+  ASSERT_GE(l.levels.size(), 5u);
+  ContentCopy copy;
+  const std::string broken = l.game.levelFiles[1];
+  copy.write(broken, "{ \"format\": \"velquin-level\", \"name\": ");
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < l.levels.size(); ++i)
+    if (i != 1) expected.push_back(l.levels[i].name);
+
+  const struct {
+    int savedLevel;
+    size_t shownFile;  // the file of the level shown first
+    bool deferred;     // false: its file is the damaged one
+  } cases[] = {{4, 3, true}, {2, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.savedLevel);
+    Fresh fresh;
+    eng::Prefs::get().setInt("VLQLevel", c.savedLevel);
+    eng::LogCapture log;
+    eng::World w;
+    std::string err;
+    content::SceneOptions options;
+    options.deferLevels = true;
+    auto scene = content::buildScene(w, err, options);
+    ASSERT_TRUE(scene) << err;
+    if (c.deferred) {
+      std::vector<std::string> first(l.levels.size());
+      first[c.shownFile] = l.levels[c.shownFile].name;
+      EXPECT_EQ(templateNames(), first);
+      EXPECT_TRUE(log.contains("当前实际读取关卡" + l.levels[c.shownFile].name));
+      EXPECT_EQ(log.count(eng::LogLevel::Error), 0);
+      w.step(1.f / 60.f);
+      w.step(1.f / 60.f);  // the first picture and the one after it build nothing
+      EXPECT_EQ(templateNames(), first);
+    } else {
+      EXPECT_EQ(templateNames(), expected);
+    }
+    for (size_t i = 0; i < l.levels.size(); ++i) w.step(1.f / 60.f);
+    EXPECT_EQ(templateNames(), expected);
+    EXPECT_EQ(log.count(broken + ": not valid JSON"), 1);
+  }
 }
 
 }  // namespace
