@@ -21,6 +21,7 @@
 #ifdef __EMSCRIPTEN__
 #include "app/web_session.h"
 #include "backends/web/web_platform.h"
+#include "content/scene.h"
 #endif
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -178,6 +179,12 @@ int runWindow(const app::Options& o, bool headless) {
   eng::backend::web::mark("scene built");
 #endif
   app::RenderRun run;
+#ifdef __EMSCRIPTEN__
+  // The levels not shown first, one per frame once the first picture is on screen.
+  run.afterFrame = [](int shown) {
+    if (shown > 2) content::buildDeferredLevel(world);
+  };
+#endif
   run.headless = headless;
   run.frames = o.frames;
   run.width = o.width;

@@ -129,6 +129,7 @@ struct Session final : eng::backend::EventSink {
 
   // One displayed frame; false ends the loop.
   bool step() {
+    if (frame < 3) startMark(frame == 0 ? "frame 1" : frame == 1 ? "frame 2" : "frame 3");
     const bool wasStepping = pause.stepping();
     backend->pollEvents(*this);
     if (!followContext()) return false;
@@ -200,6 +201,10 @@ struct Session final : eng::backend::EventSink {
       eng::log::info(eng::LogCategory::Platform, line);
     }
     ++frame;
+    // The first frame's own making (the shaders' first use, the uploads) is not game time: the
+    // next frame does not step to catch up with it.
+    if (frame == 1 && !run.headless) lastTime = backend->seconds();
+    if (run.afterFrame) run.afterFrame(frame);
     if (run.finished && run.finished()) return false;
     return !last;
   }

@@ -26,6 +26,9 @@ struct RenderRun {
   std::function<bool()> runInProgress;
   // Asked after every displayed frame: true ends the loop (a window run that played its levels).
   std::function<bool()> finished;
+  // Called after every displayed frame with the number of frames shown so far (the page builds
+  // the levels it left for later there).
+  std::function<void(int)> afterFrame;
   // The objects drawn blended between the last two steps (the camera, what it rides with); asked
   // every displayed frame. Windows and the browser only.
   std::function<void(std::vector<eng::Object*>&)> blended;

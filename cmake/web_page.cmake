@@ -30,6 +30,18 @@ file(WRITE "${PAGE}/page.js.tmp" "${_js}")
 file(COPY_FILE "${PAGE}/page.js.tmp" "${PAGE}/page.js" ONLY_IF_DIFFERENT)
 file(REMOVE "${PAGE}/page.js.tmp")
 
+# velquin.js runs nearly every one of its functions at start: the magic comment lets Chromium
+# compile them all while the file streams in, off the main thread, instead of each on its first
+# call (about 25 ms of the start-up there). Other browsers read a comment.
+set(_hint "//# allFunctionsCalledOnLoad\n")
+if(EXISTS "${PAGE}/velquin.js")
+  file(READ "${PAGE}/velquin.js" _head LIMIT 29)
+  if(NOT _head STREQUAL "//# allFunctionsCalledOnLoad")
+    file(READ "${PAGE}/velquin.js" _runtime)
+    file(WRITE "${PAGE}/velquin.js" "${_hint}${_runtime}")
+  endif()
+endif()
+
 # OFFLINE: installable and offline. The manifest and the icons (drawn by the game's renderer,
 # web/icon) go next to the page, and sw.js is written with every file of the page and its SHA-256,
 # so a rebuilt page (any file changed) is a new service worker with a cache of its own.

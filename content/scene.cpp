@@ -157,8 +157,9 @@ Object* buildLevel(World& w, const std::string& file, const GameDesc& g,
   return tmpl;
 }
 
-// The level templates not built at start (SceneOptions::deferLevels): one per step from the third
-// step on, each into its place in LevelManager.Levels; the unusable ones leave the list at the end.
+// The level templates not built at start (SceneOptions::deferLevels), built one per call of
+// buildDeferredLevel, each into its place in LevelManager.Levels; the unusable ones leave the list
+// after the last.
 class LevelBacklog final : public eng::Service {
  public:
   explicit LevelBacklog(World& w) : world_(w) {}
@@ -166,16 +167,13 @@ class LevelBacklog final : public eng::Service {
   void start(const GameDesc& game, std::vector<size_t> pending) {
     game_ = game;
     pending_ = std::move(pending);
-    world_.addPhaseHook(eng::Phase::Triggers, this);
   }
 
-  void onPhase(eng::Phase, float) override {
-    // The first two steps belong to the first picture and the one after it.
-    if (pending_.empty() || ++steps_ <= 2) return;
+  bool buildNext() {
     auto* lm = Velquin::Manager::LevelManager::HasInstance()
                    ? Velquin::Manager::LevelManager::Instance()
                    : nullptr;
-    if (!lm) return;
+    if (pending_.empty() || !lm) return false;
     const size_t index = pending_.front();
     pending_.erase(pending_.begin());
     std::vector<std::string> faults;
@@ -184,10 +182,12 @@ class LevelBacklog final : public eng::Service {
     } else {
       unusable_.push_back(index);
     }
-    if (!pending_.empty()) return;
-    std::sort(unusable_.rbegin(), unusable_.rend());
-    for (size_t i : unusable_) lm->Levels.erase(lm->Levels.begin() + std::ptrdiff_t(i));
-    unusable_.clear();
+    if (pending_.empty()) {
+      std::sort(unusable_.rbegin(), unusable_.rend());
+      for (size_t i : unusable_) lm->Levels.erase(lm->Levels.begin() + std::ptrdiff_t(i));
+      unusable_.clear();
+    }
+    return true;
   }
 
  private:
@@ -195,7 +195,6 @@ class LevelBacklog final : public eng::Service {
   GameDesc game_;
   std::vector<size_t> pending_;
   std::vector<size_t> unusable_;
-  int steps_ = 0;
 };
 
 }  // namespace
@@ -379,6 +378,11 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   scene.camera = camera;
   scene.canvas = ui.canvas;
   return scene;
+}
+
+bool buildDeferredLevel(World& world) {
+  auto* backlog = world.findService<LevelBacklog>();
+  return backlog && backlog->buildNext();
 }
 
 }  // namespace content

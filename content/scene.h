@@ -27,10 +27,10 @@ struct SceneOptions {
   // Puts the keyboard screenshot behaviour (P captures, O resumes) in the scene.
   bool screenshotKeys = true;
   // Builds only the level the game shows first (the saved level number's); the other templates
-  // are built after the first frame, one per step from the third step on, so the first picture
-  // comes sooner (the page does this). A level file found broken then is reported and left out
-  // as it would have been at start; Scene::levelNames and levelFiles list only the first level.
-  // When the first level's file is itself broken, every level is built at once, as without this.
+  // wait for buildDeferredLevel, so the first picture comes sooner (the page does this). A level
+  // file found broken then is reported and left out as it would have been at start;
+  // Scene::levelNames and levelFiles list only the first level. When the first level's file is
+  // itself broken, every level is built at once, as without this.
   bool deferLevels = false;
 };
 
@@ -52,5 +52,11 @@ void useContentFolder(const std::string& probe = kGameFile);
 // Builds and wakes the scene; nullopt with `error` when it cannot stand.
 std::optional<Scene> buildScene(eng::World& world, std::string& error,
                                 const SceneOptions& options = {});
+
+// Builds the next level template that SceneOptions::deferLevels left for later, into its place in
+// LevelManager.Levels (an unusable one is reported; those leave the list after the last one);
+// false when none is left. Meant for once per displayed frame after the first picture: a level
+// is a few milliseconds of work, and the list must be whole before the first level is completed.
+bool buildDeferredLevel(eng::World& world);
 
 }  // namespace content

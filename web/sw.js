@@ -29,10 +29,31 @@ self.addEventListener('install', (event) => {
       const type = response.headers.get('Content-Type');
       const headers = type ? { 'Content-Type': type } : {};
       await cache.put(urlOf(name), new Response(body, { headers }));
+      // The page's address itself (the folder) is its index.html.
+      if (name === 'index.html') await cache.put(urlOf(''), new Response(body, { headers }));
     }));
+    await routeFromCache(event);
     await self.skipWaiting();  // the page loads everything at start: nothing of it is mid-way
   })());
 });
+
+// Where the browser offers it, it answers the page's own files (without a query) from this build's
+// cache by itself, without starting this worker: on a second visit nothing waits for a script to
+// start. A file the cache lacks goes to the network, and a request with a query (?autoplay=1),
+// which the cache keys would not match, still comes to the fetch handler below.
+async function routeFromCache(event) {
+  if (typeof event.addRoutes !== 'function') return;
+  const base = new URL(self.registration.scope).pathname;
+  const paths = ['', ...Object.keys(FILES)].map((name) => base + name);
+  try {
+    await event.addRoutes(paths.map((pathname) => ({
+      condition: { urlPattern: new URLPattern({ pathname, search: '' }) },
+      source: { cacheName: CACHE },
+    })));
+  } catch (e) {
+    console.warn(`sw: files answered by the worker itself (${e && e.message || e})`);
+  }
+}
 
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
@@ -42,6 +63,10 @@ self.addEventListener('activate', (event) => {
     await self.clients.claim();
   })());
 });
+
+// This build's cache, opened once per start of the worker.
+let opened = null;
+const openCache = () => opened || (opened = caches.open(CACHE));
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
@@ -53,7 +78,7 @@ self.addEventListener('fetch', (event) => {
   const name = url.pathname.slice(scope.pathname.length) || 'index.html';
   if (!Object.prototype.hasOwnProperty.call(FILES, name)) return;
   event.respondWith((async () => {
-    const cached = await (await caches.open(CACHE)).match(urlOf(name));
+    const cached = await (await openCache()).match(urlOf(name));
     return cached || fetch(request);
   })());
 });

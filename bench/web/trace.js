@@ -27,7 +27,7 @@ const value = (name, fallback) => {
 const LOADS = Number(value('--loads', 3));
 const SAVE = value('--save', '');
 const positional = argv.filter((a, i) => !a.startsWith('--') &&
-    !['--loads', '--save', '--rows'].includes(argv[i - 1]));
+    !['--loads', '--save', '--rows', '--between'].includes(argv[i - 1]));
 const SITE = positional[0] || process.env.VELQUIN_WEB_SITE || path.join(ROOT, 'build-web', 'site');
 
 const median = (xs) => {
@@ -81,11 +81,12 @@ async function oneLoad(browser, url, second) {
     marks: performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]),
     resources: performance.getEntriesByType('resource').map((r) => ({
       name: r.name.replace(/^.*\//, ''), start: r.startTime, end: r.responseEnd,
-      worker: r.workerStart > 0,
+      worker: r.workerStart > 0, source: r.workerFinalSourceType || '',
     })),
     nav: (() => {
       const n = performance.getEntriesByType('navigation')[0];
-      return { responseEnd: n.responseEnd, domInteractive: n.domInteractive };
+      return { responseEnd: n.responseEnd, domInteractive: n.domInteractive,
+        source: n.workerFinalSourceType || '', workerStart: n.workerStart };
     })(),
   }));
   const buffer = await browser.stopTracing();
@@ -167,14 +168,18 @@ function mainThreadSplit(events, timing) {
   return { names, split, gpuBy, wasmEvents, gpuSplit };
 }
 
-// Inclusive time per function (the program's named functions), from a CPU profile.
-function topFunctions(profile, count = 40) {
+// Inclusive time per function (the program's named functions), from a CPU profile; with `window`
+// ([from, to] in the trace's microseconds) only the samples taken within it.
+function topFunctions(profile, count = 40, window = null) {
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
   const parent = new Map();
   for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
   const self = new Map();
   const dt = profile.timeDeltas;
+  let at = profile.startTime;
   for (let i = 0; i < profile.samples.length; ++i) {
+    at += dt[i];
+    if (window && (at < window[0] || at > window[1])) continue;
     const d = (dt[i + 1] ?? dt[i]) / 1000;
     self.set(profile.samples[i], (self.get(profile.samples[i]) || 0) + d);
   }
@@ -213,9 +218,12 @@ async function main() {
     const xs = loads.map((l) => l.timing.marks.find((m) => m[0] === name)?.[1]);
     console.log(`  ${fmt(median(xs))}  ${name.padEnd(34)} [${xs.map(fmt).join(' ')}]`);
   }
+  const n0 = loads[0].timing.nav;
+  console.log(`page: answered at ${n0.responseEnd.toFixed(0)} ms` +
+      (n0.source ? ` (service worker route: ${n0.source}, worker start ${n0.workerStart.toFixed(0)})` : ''));
   console.log('downloads (start..end, ms; first load):');
   for (const r of loads[0].timing.resources) {
-    console.log(`  ${r.name.padEnd(24)} ${fmt(r.start)} ..${fmt(r.end)}${r.worker ? '  (worker)' : ''}`);
+    console.log(`  ${r.name.padEnd(24)} ${fmt(r.start)} ..${fmt(r.end)}${r.worker ? `  (worker ${r.source})` : ''}`);
   }
   const splits = loads.map((l) => mainThreadSplit(l.trace, l.timing)).filter(Boolean);
   if (splits.length) {
@@ -243,7 +251,16 @@ async function main() {
   }
   if (flag('--profile')) {
     console.log('functions by inclusive time (last load, ms; self):');
-    for (const [n, ms, self] of topFunctions(loads[loads.length - 1].profile, Number(value("--rows", 40)))) {
+    const last = loads[loads.length - 1];
+    let window = null;
+    const between = value('--between', '');  // "mark a,mark b": only the samples between them
+    if (between) {
+      const [a, b] = between.split(',').map((n) => last.trace.find((e) => e.name === `velquin:${n}`));
+      if (a && b) window = [a.ts, b.ts];
+      console.log(window ? `(between ${between}: ${((window[1] - window[0]) / 1000).toFixed(1)} ms)` :
+          `(no marks ${between})`);
+    }
+    for (const [n, ms, self] of topFunctions(last.profile, Number(value('--rows', 40)), window)) {
       console.log(`  ${ms.toFixed(1).padStart(7)} ${self.toFixed(1).padStart(6)}  ${n.slice(0, 110)}`);
     }
   }

@@ -316,13 +316,16 @@ TEST(LevelFiles, DeferredLevelsEndAsTheLevelsBuiltAtStart) {
       EXPECT_EQ(templateNames(), first);
       EXPECT_TRUE(log.contains("当前实际读取关卡" + l.levels[c.shownFile].name));
       EXPECT_EQ(log.count(eng::LogLevel::Error), 0);
-      w.step(1.f / 60.f);
-      w.step(1.f / 60.f);  // the first picture and the one after it build nothing
+      for (int i = 0; i < 3; ++i) w.step(1.f / 60.f);  // steps build nothing by themselves
       EXPECT_EQ(templateNames(), first);
+      for (size_t i = 1; i < l.levels.size(); ++i) {
+        EXPECT_TRUE(content::buildDeferredLevel(w));
+        w.step(1.f / 60.f);
+      }
     } else {
       EXPECT_EQ(templateNames(), expected);
     }
-    for (size_t i = 0; i < l.levels.size(); ++i) w.step(1.f / 60.f);
+    EXPECT_FALSE(content::buildDeferredLevel(w));
     EXPECT_EQ(templateNames(), expected);
     EXPECT_EQ(log.count(broken + ": not valid JSON"), 1);
   }
