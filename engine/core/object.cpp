@@ -38,16 +38,26 @@ void Object::setTag(std::string tag) {
   world_->onTagChanged(this, old);
 }
 
-bool Object::activeInHierarchy() const {
-  if (template_) return false;
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+bool Object::activeInHierarchy() const { return !template_ && chainActive(); }
+
+bool Object::chainActive() const {
+  if (chainStale_) {
+    chainActive_ = active_ && (!parent_ || parent_->chainActive());
+    chainStale_ = false;
+  }
+  return chainActive_;
+}
+
+void Object::touchActive() {
+  if (chainStale_) return;
+  chainStale_ = true;
+  for (Object* c : children_) c->touchActive();
 }
 
 void Object::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
+  touchActive();
   if (active && activeInHierarchy()) wakeTree();
 }
 
@@ -81,6 +91,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   parent_ = parent;
   if (parent) parent->children_.push_back(this);
   touch();
+  touchActive();
   world_->onReparented(this, old);
   if (keepWorld) {
     setPosition(wp);

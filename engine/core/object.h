@@ -260,6 +260,9 @@ class Object {
   // are worked out again when next asked for. A node whose cached values are out of date has
   // every descendant out of date too, so the walk stops at the first one that already is.
   void touch();
+  // The same for whether this object and every parent are switched on.
+  void touchActive();
+  bool chainActive() const;
 
   World* world_;
   ObjectId id_;
@@ -279,6 +282,7 @@ class Object {
   mutable Mat4 worldMatrix_{1.f};
   mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
   mutable bool matrixStale_ = true, rotationStale_ = true;
+  mutable bool chainActive_ = true, chainStale_ = true;  // this object and every parent active
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -129,6 +129,7 @@ void World::copyTree(const Object& src, Object* dstParent, RefRemap& remap,
   dst->localRot_ = src.localRot_;
   dst->localScale_ = src.localScale_;
   dst->touch();
+  dst->touchActive();
   if (!src.tag_.empty()) dst->setTag(src.tag_);
   remap.objects[&src] = dst;
   made.push_back(dst);
@@ -433,6 +434,7 @@ void World::runDestruction() {
       }
       root->parent_ = nullptr;
       root->touch();
+      root->touchActive();
     }
     for (Object* o : doomed) {
       if (!o->tag_.empty()) {

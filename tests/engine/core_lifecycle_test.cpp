@@ -231,6 +231,37 @@ TEST_F(LifecycleTest, ReparentKeepsWorldPlacement) {
   EXPECT_NEAR(p->right().z, -1.f, 1e-5f);
 }
 
+// Whether an object is on in the scene is kept too; every switch above it and every move to
+// another parent must reach it.
+TEST_F(LifecycleTest, ActiveInTheSceneFollowsEverySwitchAndMoveAboveIt) {
+  auto fresh = [](const eng::Object* o) {
+    for (; o; o = o->parent())
+      if (!o->activeSelf()) return false;
+    return true;
+  };
+  eng::World world;
+  eng::Object* a = world.create("a");
+  eng::Object* b = world.create("b", a);
+  eng::Object* c = world.create("c", b);
+  eng::Object* off = world.create("off");
+  off->setActive(false);
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"root off", [&] { a->setActive(false); }},
+      {"root on", [&] { a->setActive(true); }},
+      {"middle off", [&] { b->setActive(false); }},
+      {"leaf moved under the root", [&] { c->setParent(a); }},
+      {"leaf moved under a switched-off root", [&] { c->setParent(off); }},
+      {"that root on", [&] { off->setActive(true); }},
+      {"leaf back under the switched-off middle", [&] { c->setParent(b, false); }},
+  };
+  for (const auto& [what, change] : changes) {
+    (void)c->activeInHierarchy(), (void)b->activeInHierarchy();  // kept from before
+    change();
+    for (const eng::Object* o : {a, b, c, off})
+      EXPECT_EQ(o->activeInHierarchy(), fresh(o)) << what << ": " << o->name();
+  }
+}
+
 // World values are kept between changes; every change above an object must reach it. The kept
 // values are compared, bit for bit, with values worked out through the parents afresh.
 TEST_F(LifecycleTest, WorldValuesFollowEveryChangeAboveThem) {
