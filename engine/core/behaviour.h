@@ -6,6 +6,8 @@
 // An exception thrown by any of these is caught by the frame loop, logged, and the frame goes on.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 
@@ -45,6 +47,7 @@ class Behaviour : public Component {
   bool woken_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  uint64_t attachOrder_ = 0;  // the world's count of behaviours attached before this one
 };
 
 }  // namespace eng

@@ -48,6 +48,7 @@ void Behaviour::stopAllRoutines() {
 World::World() : previous_(current_), serial_(nextWorldSerial()) {
   current_ = this;
   behaviours_.reserve(1024);
+  running_.reserve(1024);
   snapshot_.reserve(1024);
   pendingStart_.reserve(256);
   startSnapshot_.reserve(256);
@@ -67,6 +68,7 @@ World::~World() {
     if (r.handle) r.handle.destroy();
   routines_.clear();
   behaviours_.clear();
+  running_.clear();
   pendingStart_.clear();
   roots_.clear();
   templates_.clear();
@@ -246,6 +248,7 @@ void World::onReparented(Object* o, Object* oldParent) {
 // ---- behaviours --------------------------------------------------------------------------------
 
 void World::onAttached(Behaviour* b) {
+  b->attachOrder_ = ++attached_;
   behaviours_.push_back(b);
   if (copying_ == 0 && b->owner()->activeInHierarchy()) wake(b);
 }
@@ -264,6 +267,14 @@ void World::runStarts() {
     if (b->destroyed_ || b->started_) continue;
     if (b->isActive()) {
       b->started_ = true;
+      // Mostly the newest of all; otherwise into its place by attach order.
+      auto at = running_.end();
+      if (!running_.empty() && running_.back()->attachOrder_ > b->attachOrder_)
+        at = std::upper_bound(running_.begin(), running_.end(), b,
+                              [](const Behaviour* x, const Behaviour* y) {
+                                return x->attachOrder_ < y->attachOrder_;
+                              });
+      running_.insert(at, b);
       guarded(b->typeName(), [&] { b->onFirstFrame(); });
     } else {
       pendingStart_.push_back(b);
@@ -272,7 +283,7 @@ void World::runStarts() {
 }
 
 void World::runUpdates(bool late) {
-  snapshot_.assign(behaviours_.begin(), behaviours_.end());
+  snapshot_.assign(running_.begin(), running_.end());
   for (Behaviour* b : snapshot_) {
     if (!b->started_ || b->destroyed_ || !b->isActive()) continue;
     if (late)
@@ -421,6 +432,7 @@ void World::runDestruction() {
     auto gone = [](Behaviour* b) { return b->destroyed_; };
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), gone),
                       behaviours_.end());
+    running_.erase(std::remove_if(running_.begin(), running_.end(), gone), running_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone),
                         pendingStart_.end());
     for (Object* root : batch) {

@@ -179,6 +179,10 @@ class World {
   StringMap<std::vector<Object*>> tagged_;
 
   std::vector<Behaviour*> behaviours_;
+  // The started ones, in the order they were attached (the order updates run in): templates'
+  // behaviours never start, so the per-step walk does not pass them.
+  std::vector<Behaviour*> running_;
+  uint64_t attached_ = 0;
   std::vector<Behaviour*> snapshot_;
   std::vector<Behaviour*> pendingStart_;
   std::vector<Behaviour*> startSnapshot_;

@@ -80,6 +80,22 @@ TEST_F(LifecycleTest, FirstFrameWaitsWhileInactive) {
   EXPECT_EQ(calls, (std::vector<std::string>{"o.wake", "o.first", "o.update", "o.late"}));
 }
 
+// Updates run in the order the behaviours were attached, whenever each one started.
+TEST_F(LifecycleTest, ALateStarterUpdatesInItsAttachOrder) {
+  eng::World world;
+  eng::Object* first = world.create("first");
+  eng::Object* second = world.create("second");
+  addRecorder(first, "1");
+  addRecorder(second, "2");
+  first->setActive(false);
+  world.step(0.016f);
+  first->setActive(true);
+  world.step(0.016f);
+  calls.clear();
+  world.step(0.016f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"1.update", "2.update", "1.late", "2.late"}));
+}
+
 TEST_F(LifecycleTest, DestructionIsDeferredToTheEndOfTheFrame) {
   eng::World world;
   eng::Object* victim = world.create("victim");
