@@ -218,10 +218,12 @@ void applySeedToDefaultWay(uint64_t seed) {
   Velquin::Data::Config::DefaultWay = (mixSeed(seed) & 1) ? ChooseWay::Future : ChooseWay::Ancient;
 }
 
-bool buildGame(eng::World& world, std::string& error) {
+bool buildGame(eng::World& world, std::string& error, bool deferLevels) {
   content::SceneOptions options;
 #ifdef __EMSCRIPTEN__
-  options.deferLevels = true;  // the page shows its first picture sooner (docs/web.md)
+  options.deferLevels = deferLevels;  // the page shows its first picture sooner (docs/web.md)
+#else
+  (void)deferLevels;
 #endif
   return content::buildScene(world, error, options).has_value();
 }

@@ -126,13 +126,12 @@ int runWindow(const app::Options& o, bool headless) {
   std::string error;
   const uint64_t seed = eng::random::currentSeed();
   if (o.seed) app::applySeedToDefaultWay(*o.seed);
-  // Made before the scene is built: it keeps the size the scene is built at and, in the page,
-  // the saved values the run starts from (the page's store lives in the browser). Static: on
-  // the web it outlives main(), which hands over to the browser's frame loop.
+  // Made before the scene is built: it keeps, in the page, the saved values the run starts from
+  // (the page's store lives in the browser) and the size the scene is built at. Static: on the
+  // web it outlives main(), which hands over to the browser's frame loop.
   static std::unique_ptr<eng::InputRecorder> recorder;
   if (!o.record.empty()) {
     recorder = std::make_unique<eng::InputRecorder>(seed);
-    recorder->setStartSize({eng::screen::width(), eng::screen::height()});
 #ifdef __EMSCRIPTEN__
     recorder->setValue("prefs", app::startValuesText());
 #endif
@@ -148,7 +147,10 @@ int runWindow(const app::Options& o, bool headless) {
   }
   eng::backend::web::mark("scene");
 #endif
-  if (!app::buildGame(world, error)) {
+  if (recorder) recorder->setStartSize({eng::screen::width(), eng::screen::height()});
+  // A recorded page builds every level at once, as its headless replay does: the levels left for
+  // later are built between displayed frames, which a replay does not have.
+  if (!app::buildGame(world, error, !recorder)) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;
   }

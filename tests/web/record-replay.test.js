@@ -126,6 +126,7 @@ describe('a run recorded in the page', () => {
     assert.ok(/ size=1080x1920 /.test(header) || /\n1 size 1080x1920\n/.test(text), header);
     assert.match(text, /\n\d+ size 1080x1800\n/, 'the shrunk canvas');
     assert.ok(text.split('\n').filter((l) => / move /.test(l)).length > 20, 'the drags');
+    assert.doesNotMatch(text, /\de[+-]\d/, 'pixels written as the native build writes them');
 
     const prefsFile = path.join(dir, 'prefs.json');
     fs.writeFileSync(prefsFile, JSON.stringify({ format: 'velquin-prefs', version: 1,

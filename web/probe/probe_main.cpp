@@ -123,14 +123,30 @@ int readLaunches() {
 // The toolchain's float to_chars/from_chars come from web/compat/charconv; a few cases that
 // matter to saved and recorded numbers. Returns the first fault, empty when all hold.
 std::string checkCharconv() {
-  for (float v : {0.1f, -2.5f, 1e6f, 123456.7f, 3.4028235e38f, 1e-45f, 0.3333333f}) {
+  // Each with the text the native library writes (a recording made in the page reads the same).
+  const struct {
+    float v;
+    const char* text;
+  } shortest[] = {{0.1f, "0.1"},
+                  {-2.5f, "-2.5"},
+                  {1e6f, "1e+06"},
+                  {123456.7f, "123456.7"},
+                  {3.4028235e38f, "3.4028235e+38"},
+                  {1e-45f, "1e-45"},
+                  {0.3333333f, "0.3333333"},
+                  {540.f, "540"},
+                  {1080.f, "1080"},
+                  {-0.f, "-0"},
+                  {1e-4f, "1e-04"},
+                  {1.f / 60.f, "0.016666668"}};
+  for (const auto& c : shortest) {
     char buf[32];
-    const auto out = std::to_chars(buf, buf + sizeof buf, v);
+    const auto out = std::to_chars(buf, buf + sizeof buf, c.v);
     float back = 0;
     const auto in = std::from_chars(buf, out.ptr, back);
     if (out.ec != std::errc() || in.ec != std::errc() || in.ptr != out.ptr ||
-        std::memcmp(&v, &back, sizeof v) != 0) {
-      return "round trip of " + std::string(buf, out.ptr);
+        std::memcmp(&c.v, &back, sizeof back) != 0 || std::string(buf, out.ptr) != c.text) {
+      return "round trip of " + std::string(buf, out.ptr) + " (want " + c.text + ")";
     }
   }
   struct Case {
