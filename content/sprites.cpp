@@ -25,6 +25,13 @@ struct Painter {
     if (x < 0 || y < 0 || x >= w || y >= h || cover <= 0.f) return;
     float* p = &px[size_t((y * w + x) * 4)];
     const float a = std::clamp(cover, 0.f, 1.f) * c.a;
+    if (a >= 1.f) {  // opaque and fully covered: the colour itself (what the sum below gives)
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+      p[3] = 1.f;
+      return;
+    }
     const float outA = a + p[3] * (1.f - a);
     if (outA <= 0.f) return;
     for (int i = 0; i < 3; ++i) {
@@ -156,8 +163,11 @@ struct Painter {
     std::vector<uint8_t> out(px.size());
     // Nearest byte by adding a half and truncating (the value is never negative): as lround, but
     // without its library call per channel, which showed at start-up in the browser.
-    for (size_t i = 0; i < px.size(); ++i)
-      out[i] = uint8_t(std::clamp(px[i], 0.f, 1.f) * 255.f + 0.5f);
+    // The clamp written out: at -Oz in the browser std::clamp stayed a call per channel.
+    for (size_t i = 0; i < px.size(); ++i) {
+      const float v = px[i] < 0.f ? 0.f : px[i] > 1.f ? 1.f : px[i];
+      out[i] = uint8_t(v * 255.f + 0.5f);
+    }
     return out;
   }
 };
