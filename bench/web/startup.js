@@ -3,7 +3,8 @@
 //   - first frame: the game's page and the floor (web/floor: emcc -Oz, a cleared canvas and one
 //     triangle), loaded interleaved in fresh browser contexts (nothing cached), medians and their
 //     ratio (goal: at most 1.5);
-//   - a second visit: the same context loading the page again (the service worker's cache), against
+//   - a second visit: a new tab of the same context, after the first one closed, loading the page
+//     again (the service worker's cache, the compiled program in the code cache), against
 //     the floor's second visit (goal: at most 1.2);
 //   - frame time: the program's own work per frame during an automatic run (median, 95th
 //     percentile), in milliseconds.
@@ -55,7 +56,12 @@ async function main() {
             new Promise((r) => setTimeout(r, 3000)),
           ]));
         }
-        warm[name].push(await firstFrame(page, server.url, name === 'game'));
+        // A second visit is a later one: the first tab is gone (its GL context and frames
+        // released), and a new tab of the same browser profile opens the page from its caches.
+        await page.close();
+        await new Promise((r) => setTimeout(r, 500));
+        const again = await context.newPage();
+        warm[name].push(await firstFrame(again, server.url, name === 'game'));
         await context.close();
       }
     }
