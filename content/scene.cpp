@@ -227,16 +227,15 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   Velquin::Sound::SoundBoard::Apply();
 
   // ---- levels ----------------------------------------------------------------------------------
-  // Deferred: the saved level number picks the template LevelManager will ask for first (as
-  // SceneManager maps it, counting every listed file); the rest come after the first frame.
+  // Deferred: the saved level number picks the template LevelManager will ask for first
+  // (counting every listed file); the rest come after the first frame.
   std::vector<Object*> levels;
   std::vector<size_t> backlog;
   const size_t files = g.levelFiles.size();
   size_t skip = files;
   if (options.deferLevels && files > 1) {
-    const int level = eng::Prefs::get().getInt("VLQLevel", 1);
-    const size_t r = size_t(level < 1 ? 1 : level) % files;
-    const size_t first = r == 0 ? files - 1 : r - 1;
+    const size_t first = Velquin::Manager::LevelManager::TemplateIndex(
+        eng::Prefs::get().getInt("VLQLevel", 1), files);
     std::string name;
     if (Object* tmpl = buildLevel(w, g.levelFiles[first], g, scene.faults, &name)) {
       levels.assign(files, nullptr);

@@ -19,6 +19,12 @@ class LevelManager : public Singleton<LevelManager> {
   std::vector<eng::Ref<eng::Object>> Levels;
 
   int curLevel() const { return curLevel_; }
+  // Which of `count` templates level number `level` plays: the list repeats once the last one has
+  // been played (level 1 is the first, level count the last, level count + 1 the first again).
+  static size_t TemplateIndex(int level, size_t count) {
+    const size_t r = size_t(level < 1 ? 1 : level) % count;
+    return r == 0 ? count - 1 : r - 1;
+  }
   // The claim of a completed level: number + 1, saved, Restart, InitScene, pool DestoryAll.
   void Completed();
 

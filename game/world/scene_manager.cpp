@@ -54,9 +54,8 @@ void SceneManager::CreateScene() {
   LevelManager* levels = LevelManager::Instance();
   const int n = static_cast<int>(levels->Levels.size());
   if (n == 0) throw std::runtime_error("SceneManager: LevelManager.Levels is empty");
-  const int r = levels->curLevel() % n;
-  const int index = r == 0 ? n - 1 : r - 1;
-  eng::Object* tpl = levels->Levels.at(static_cast<size_t>(index)).get();
+  const size_t index = LevelManager::TemplateIndex(levels->curLevel(), size_t(n));
+  eng::Object* tpl = levels->Levels.at(index).get();
   if (!tpl)
     throw std::runtime_error(fmt::format("SceneManager: level template {0} is missing", index));
 
