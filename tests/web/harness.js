@@ -213,7 +213,47 @@ function setHidden(page, hidden) {
   }, hidden);
 }
 
+// Away and back between two frames, as on a phone (it runs no frame while the page is hidden).
+function awayAndBack(page) {
+  return page.evaluate(() => {
+    for (const hid of [true, false]) {
+      Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
+      Object.defineProperty(document, 'visibilityState',
+          { value: hid ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }
+  });
+}
+
+// The native program the comparing tests run (built by tests/web/run.sh when missing).
+const NATIVE = process.env.VELQUIN_NATIVE_APP || path.join(ROOT, 'build', 'app', 'velquin');
+
+// For a describe() whose tests compare the game's page with the native program: serves the game
+// page, launches the browser and makes a scratch folder before its tests, and undoes it all after.
+// Returns an object whose `server`, `browser` and `dir` are set by then.
+function gameAndNative(scratchPrefix) {
+  const { before, after } = require('node:test');
+  const os = require('node:os');
+  const env = { dir: fs.mkdtempSync(path.join(os.tmpdir(), scratchPrefix)) };
+  before(async () => {
+    const game = pages().find((p) => p.name === 'game');
+    if (!game || !game.hook) throw new Error('the game page is not built (tests/web/run.sh)');
+    if (!fs.existsSync(NATIVE)) {
+      throw new Error(`the native program is not built (${NATIVE}); run scripts/build.sh`);
+    }
+    env.server = await serve(game.dir);
+    env.browser = await launch();
+  });
+  after(async () => {
+    await env.browser?.close();
+    env.server?.stop();
+    fs.rmSync(env.dir, { recursive: true, force: true });
+  });
+  return env;
+}
+
 module.exports = {
+  NATIVE, gameAndNative, awayAndBack,
   PHONE, OUT_DIR, serve, launch, phoneContext, openPage, logLines, waitReady, state, waitState, touch, tap,
   dragPoints, screenshot, pages, compareImages, setHidden,
 };

@@ -7,18 +7,15 @@
 // with the same saved values as the page's storage.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const h = require('./harness');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const NATIVE = process.env.VELQUIN_NATIVE_APP || path.join(ROOT, 'build', 'app', 'velquin');
+const { NATIVE } = h;
 const RUN_TIMEOUT = Number(process.env.VELQUIN_WEB_RUN_TIMEOUT_MS || 180000);
-const game = h.pages().find((p) => p.name === 'game');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // What the phone had saved before this visit: 40 coins, the sound switched off.
@@ -31,28 +28,15 @@ const gameLines = (calls) => calls.filter((args) => typeof args[0] === 'string' 
     !/^(velquin|page|web backend): /.test(args[0]));
 
 describe('a run recorded in the page', () => {
-  let server;
-  let browser;
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velquin-record-'));
-  before(async () => {
-    assert.ok(game && game.hook, 'the game page is built');
-    assert.ok(fs.existsSync(NATIVE), `the native program is built (${NATIVE}); run scripts/build.sh`);
-    server = await h.serve(game.dir);
-    browser = await h.launch();
-  });
-  after(async () => {
-    await browser?.close();
-    server?.stop();
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
+  const env = h.gameAndNative('velquin-record-');
 
   it('replays headless to the same log lines and saved values', async () => {
-    const context = await h.phoneContext(browser);
+    const context = await h.phoneContext(env.browser);
     await context.addInitScript((saved) => {
       if (!localStorage.getItem('velquin.prefs')) localStorage.setItem('velquin.prefs', saved);
     }, SAVED);
-    const { page, cdp, record } = await h.openPage(context, server.url);
-    await page.goto(`${server.url}?record=1`);
+    const { page, cdp, record } = await h.openPage(context, env.server.url);
+    await page.goto(`${env.server.url}?record=1`);
     await h.waitReady(page, 60000);
     const title = await h.waitState(page, (st) => st.playState === 'Wait' && st.panel === 'Main' &&
         Boolean(st.buttons && st.buttons.start), 20000);
@@ -105,7 +89,7 @@ describe('a run recorded in the page', () => {
     const text = await page.evaluate(() => window.velquin.recording());
     const [download] = await Promise.all([page.waitForEvent('download'),
       page.locator('#save-recording').tap()]);
-    const file = path.join(dir, 'run.txt');
+    const file = path.join(env.dir, 'run.txt');
     await download.saveAs(file);
     const [byKey] = await Promise.all([page.waitForEvent('download'),
       page.keyboard.press('Control+S')]);
@@ -128,7 +112,7 @@ describe('a run recorded in the page', () => {
     assert.ok(text.split('\n').filter((l) => / move /.test(l)).length > 20, 'the drags');
     assert.doesNotMatch(text, /\de[+-]\d/, 'pixels written as the native build writes them');
 
-    const prefsFile = path.join(dir, 'prefs.json');
+    const prefsFile = path.join(env.dir, 'prefs.json');
     fs.writeFileSync(prefsFile, JSON.stringify({ format: 'velquin-prefs', version: 1,
       values: { VLQLevel: { type: 'int', value: 9 } } }));  // the replay starts from the page's
     const out = execFileSync(NATIVE, ['--headless', '--replay', file, '--prefs', prefsFile],

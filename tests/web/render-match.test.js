@@ -5,44 +5,28 @@
 // only a small share of the pixels differs much.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const h = require('./harness');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const NATIVE = process.env.VELQUIN_NATIVE_APP || path.join(ROOT, 'build', 'app', 'velquin');
+const { NATIVE } = h;
 const SEED = 5;
-const game = h.pages().find((p) => p.name === 'game');
 
 describe('the same frame on every backend', () => {
-  let server;
-  let browser;
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velquin-match-'));
-  before(async () => {
-    assert.ok(game, 'the game page is built');
-    assert.ok(fs.existsSync(NATIVE), `the native program is built (${NATIVE}); run scripts/build.sh`);
-    server = await h.serve(game.dir);
-    browser = await h.launch();
-  });
-  after(async () => {
-    await browser?.close();
-    server?.stop();
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
+  const env = h.gameAndNative('velquin-match-');
 
   it('draws the title screen of a seeded launch as the headless native build does', async () => {
-    const nativePng = path.join(dir, 'native.png');
+    const nativePng = path.join(env.dir, 'native.png');
     execFileSync(NATIVE, ['--headless', '--size', '1080x1920', '--frames', '60', '--seed',
-      String(SEED), '--prefs', path.join(dir, 'prefs.json'), '--screenshot', nativePng,
+      String(SEED), '--prefs', path.join(env.dir, 'prefs.json'), '--screenshot', nativePng,
       '--log', 'render'], { stdio: 'pipe', timeout: 60000 });
 
-    const context = await h.phoneContext(browser);  // a fresh phone: level 1, no coins
-    const { page, record } = await h.openPage(context, server.url);
-    await page.goto(`${server.url}?seed=${SEED}`);
+    const context = await h.phoneContext(env.browser);  // a fresh phone: level 1, no coins
+    const { page, record } = await h.openPage(context, env.server.url);
+    await page.goto(`${env.server.url}?seed=${SEED}`);
     await h.waitReady(page);
     await h.waitState(page, (st) => st.playState === 'Wait' && st.panel === 'Main');
     await page.waitForTimeout(1000);  // about the native frame count, the panels settled

@@ -80,14 +80,7 @@ describe('the game sound', { skip: game && game.hook ? false : 'no game page' },
     await h.waitState(page, (st) => st.paused === false);
     // Away and back between two frames, as on a phone (it runs no frame while the page is hidden).
     await page.evaluate(() => window.audioStates.splice(0));
-    await page.evaluate(() => {
-      for (const hid of [true, false]) {
-        Object.defineProperty(document, 'hidden', { value: hid, configurable: true });
-        Object.defineProperty(document, 'visibilityState',
-            { value: hid ? 'hidden' : 'visible', configurable: true });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }
-    });
+    await h.awayAndBack(page);
     await h.waitState(page, (st) => st.paused === true);
     await neverRanSince('away and back between two frames');
     await h.tap(cdp, 180, 320);
