@@ -1,6 +1,5 @@
 #include "content/sounds.h"
 
-#include <chrono>
 #include <functional>
 
 #include "engine/audio/audio.h"
@@ -9,9 +8,8 @@
 
 namespace content {
 
-bool loadSounds(const std::string& file, double* millis) {
+bool loadSounds(const std::string& file) {
   static size_t loadedHash = 0;
-  if (millis) *millis = 0.0;
   eng::Audio& audio = eng::Audio::get();
   const auto text = eng::resources::readText(file);
   if (!text) {
@@ -32,11 +30,7 @@ bool loadSounds(const std::string& file, double* millis) {
   }
   // The recipes are kept and made when the sound first plays or while frames go by (see
   // Audio::addRecipe), so start-up does not wait for them.
-  const auto t0 = std::chrono::steady_clock::now();
   for (const auto& recipe : bank->sounds) audio.addRecipe(recipe, bank->rate);
-  if (millis)
-    *millis =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   loadedHash = hash;
   return true;
 }

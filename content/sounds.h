@@ -11,7 +11,7 @@ namespace content {
 inline constexpr const char* kSoundFile = "data/sounds.json";
 
 // Loads and registers every sound of `file`; false (after the error line) when the file cannot be
-// read or used. `millis`, when given, receives the time the registering took.
-bool loadSounds(const std::string& file = kSoundFile, double* millis = nullptr);
+// read or used.
+bool loadSounds(const std::string& file = kSoundFile);
 
 }  // namespace content
