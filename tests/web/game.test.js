@@ -57,7 +57,9 @@ describe('the game by touch', () => {
     const { page, cdp, record } = await h.openPage(context, server.url);
     await page.goto(server.url);
     await h.waitReady(page);
-    let s = await h.waitState(page, (st) => st.playState === 'Wait' && st.panel === 'Main');
+    // The first picture may come before the first step has laid the title's buttons out.
+    let s = await h.waitState(page,
+        (st) => st.playState === 'Wait' && st.panel === 'Main' && st.buttons && st.buttons.start);
     const [sx, sy] = buttonAt(s, 'start');
     await h.tap(cdp, sx, sy);
     s = await h.waitState(page, (st) => st.playState === 'Walk', 3000);
