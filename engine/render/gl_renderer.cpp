@@ -34,6 +34,15 @@
 
 namespace eng::render {
 namespace {
+// Asking for GL errors (or a framebuffer's completeness) makes a browser wait for the GPU to catch
+// up, a round trip to its GPU process: once in a while is enough to hear of them. In the browser
+// not in the first frames either, where that wait (behind the shaders' compiles) held the first
+// picture up.
+#ifdef __EMSCRIPTEN__
+constexpr uint64_t kFirstCheck = 64;
+#else
+constexpr uint64_t kFirstCheck = 1;
+#endif
 
 struct GpuMesh {
   std::weak_ptr<Mesh> source;
@@ -966,6 +975,7 @@ void Renderer::render(World& world, int width, int height) {
   if (!r.ready || !r.target.ensure(width, height, r.samples)) return;
   r.stats = FrameStats{};
   ++r.frame;
+  if (r.frame >= kFirstCheck && !r.target.checkLater()) return;
   if (r.frame % 600 == 0) {
     r.purgeMeshes();
     r.sprites.purge();
@@ -1031,14 +1041,6 @@ void Renderer::render(World& world, int width, int height) {
     r.target.read(r.pixels);
     capture->fulfil(r.pixels.data(), width, height);
   }
-  // Asking for GL errors makes a browser wait for the GPU to catch up (a round trip to its GPU
-  // process): once in a while is enough to hear of them. In the browser not in the first frames
-  // either, where that wait (for the shaders' first use) delayed the first picture by a frame.
-#ifdef __EMSCRIPTEN__
-  constexpr uint64_t kFirstCheck = 64;
-#else
-  constexpr uint64_t kFirstCheck = 1;
-#endif
   if (r.frame % 256 == kFirstCheck) checkGl("render");
 }
 

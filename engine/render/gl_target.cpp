@@ -7,6 +7,15 @@
 
 namespace eng::render {
 
+namespace {
+// In the browser a framebuffer's completeness is asked for after the first frames (checkLater).
+#ifdef __EMSCRIPTEN__
+constexpr bool kAskLater = true;
+#else
+constexpr bool kAskLater = false;
+#endif
+}  // namespace
+
 GlTarget::~GlTarget() { release(); }
 
 void GlTarget::release() {
@@ -19,6 +28,7 @@ void GlTarget::release() {
   fbo_ = color_ = depth_ = msFbo_ = msColor_ = msDepth_ = 0;
   width_ = height_ = 0;
   samples_ = asked_ = 1;
+  unchecked_ = false;
 }
 
 void GlTarget::makeMultisampled(int samples) {
@@ -37,7 +47,12 @@ void GlTarget::makeMultisampled(int samples) {
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return;
+  if (!kAskLater) multisampledComplete();
+}
+
+bool GlTarget::multisampledComplete() {
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
   // Drawing goes on with unsmoothed edges rather than not at all.
   log::error(LogCategory::Render, "multisampled framebuffer (" + std::to_string(samples_) +
                                       " samples) incomplete; edges stay unsmoothed");
@@ -46,6 +61,25 @@ void GlTarget::makeMultisampled(int samples) {
   glDeleteRenderbuffers(1, &msDepth_);
   msFbo_ = msColor_ = msDepth_ = 0;
   samples_ = 1;
+  return false;
+}
+
+bool GlTarget::plainComplete(int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+  log::error(LogCategory::Render, "offscreen framebuffer " + std::to_string(width) + "x" +
+                                      std::to_string(height) + " incomplete (status " +
+                                      std::to_string(status) + ")");
+  release();
+  return false;
+}
+
+bool GlTarget::checkLater() {
+  if (!unchecked_) return true;
+  unchecked_ = false;
+  if (msFbo_) multisampledComplete();
+  return plainComplete(width_, height_);
 }
 
 bool GlTarget::ensure(int width, int height, int samples) {
@@ -62,17 +96,11 @@ bool GlTarget::ensure(int width, int height, int samples) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    log::error(LogCategory::Render, "offscreen framebuffer " + std::to_string(width) + "x" +
-                                        std::to_string(height) + " incomplete (status " +
-                                        std::to_string(status) + ")");
-    release();
-    return false;
-  }
+  if (!kAskLater && !plainComplete(width, height)) return false;
   width_ = width;
   height_ = height;
   asked_ = samples;
+  unchecked_ = kAskLater;
   if (samples > 1) makeMultisampled(samples);
   return true;
 }
