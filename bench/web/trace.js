@@ -9,7 +9,8 @@
 //   - with --profile, the program's functions that took the most time (inclusive), from a CPU
 //     profile; build with --profiling-funcs for their names (docs/web.md, "Start-up").
 // Usage: node bench/web/trace.js [--loads N] [--profile] [--second] [--save trace.json] [site]
-//   --second: each load is a second visit (the service worker's cache) of a fresh context.
+//   --second: each load is a second visit of a fresh context (the service worker's cache), in a
+//             new tab after the first one closed, as the start-up bench loads it.
 // Needs NODE_PATH=web/node_modules. Prints only; nothing here is a test.
 'use strict';
 
@@ -56,15 +57,17 @@ function kindOf(name) {
 
 async function oneLoad(browser, url, second) {
   const context = await h.phoneContext(browser);
-  const page = await context.newPage();
-  if (second) {
+  let page = await context.newPage();
+  if (second) {  // as the start-up bench has it: the first tab closed, the page in a new tab
     await page.goto(url);
     await h.waitReady(page, 60000);
     await page.evaluate(() => Promise.race([
       navigator.serviceWorker ? navigator.serviceWorker.ready : Promise.resolve(),
       new Promise((r) => setTimeout(r, 3000)),
     ]));
-    await page.waitForTimeout(500);
+    await page.close();
+    await new Promise((r) => setTimeout(r, 500));
+    page = await context.newPage();
   }
   const cdp = await context.newCDPSession(page);
   if (flag('--profile')) {
