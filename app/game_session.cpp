@@ -218,12 +218,14 @@ void applySeedToDefaultWay(uint64_t seed) {
   Velquin::Data::Config::DefaultWay = (mixSeed(seed) & 1) ? ChooseWay::Future : ChooseWay::Ancient;
 }
 
-bool buildGame(eng::World& world, std::string& error, bool deferLevels) {
+bool buildGame(eng::World& world, std::string& error, bool defer) {
   content::SceneOptions options;
 #ifdef __EMSCRIPTEN__
-  options.deferLevels = deferLevels;  // the page shows its first picture sooner (docs/web.md)
+  // The page shows its first picture sooner (docs/web.md).
+  options.deferLevels = defer;
+  options.deferSounds = defer;
 #else
-  (void)deferLevels;
+  (void)defer;
 #endif
   return content::buildScene(world, error, options).has_value();
 }

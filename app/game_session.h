@@ -29,8 +29,9 @@ int playHeadless(const Options& options, const PlayPlan& plan);
 void applySeedToDefaultWay(uint64_t seed);
 
 // Builds the game scene into `world` (a window or the browser drives it); false with `error`. In
-// the page `deferLevels` leaves the levels not shown first for later (content::SceneOptions).
-bool buildGame(eng::World& world, std::string& error, bool deferLevels = true);
+// the page `defer` leaves the sound bank and the levels not shown first for later
+// (content::SceneOptions, content::buildDeferred).
+bool buildGame(eng::World& world, std::string& error, bool defer = true);
 
 // The closing line of a session that played levels: "velquin: summary: levels played ..., failed
 // runs ..., coins ... (+...), level ..., ... frames". Start it once the scene is built.

@@ -148,8 +148,8 @@ int runWindow(const app::Options& o, bool headless) {
   eng::backend::web::mark("scene");
 #endif
   if (recorder) recorder->setStartSize({eng::screen::width(), eng::screen::height()});
-  // A recorded page builds every level at once, as its headless replay does: the levels left for
-  // later are built between displayed frames, which a replay does not have.
+  // A recorded page builds it all at once (every level, the sound bank), as its headless replay
+  // does: what is left for later is built between displayed frames, which a replay does not have.
   if (!app::buildGame(world, error, !recorder)) {
     std::fprintf(stderr, "velquin: the game cannot start: %s\n", error.c_str());
     return 1;
@@ -182,9 +182,10 @@ int runWindow(const app::Options& o, bool headless) {
 #endif
   app::RenderRun run;
 #ifdef __EMSCRIPTEN__
-  // The levels not shown first, one per frame once the first picture is on screen.
+  // The sound bank, then the levels not shown first, one per frame once the first picture is on
+  // screen.
   run.afterFrame = [](int shown) {
-    if (shown > 2) content::buildDeferredLevel(world);
+    if (shown > 2) content::buildDeferred(world);
   };
 #endif
   run.headless = headless;

@@ -157,19 +157,26 @@ Object* buildLevel(World& w, const std::string& file, const GameDesc& g,
   return tmpl;
 }
 
-// The level templates not built at start (SceneOptions::deferLevels), built one per call of
-// buildDeferredLevel, each into its place in LevelManager.Levels; the unusable ones leave the list
-// after the last.
-class LevelBacklog final : public eng::Service {
+// What the scene left for later (SceneOptions::deferSounds, deferLevels), done one piece per call
+// of buildDeferred: the sound bank first, then the level templates, each into its place in
+// LevelManager.Levels; the unusable ones leave the list after the last.
+class SceneBacklog final : public eng::Service {
  public:
-  explicit LevelBacklog(World& w) : world_(w) {}
+  explicit SceneBacklog(World& w) : world_(w) {}
 
   void start(const GameDesc& game, std::vector<size_t> pending) {
     game_ = game;
     pending_ = std::move(pending);
   }
+  void deferSounds() { sounds_ = true; }
 
   bool buildNext() {
+    if (sounds_) {
+      sounds_ = false;
+      loadSounds();  // a broken sound bank leaves the game silent, never unplayable
+      Velquin::Sound::SoundBoard::Music(Velquin::Sound::SoundBoard::MusicEra());
+      return true;
+    }
     auto* lm = Velquin::Manager::LevelManager::HasInstance()
                    ? Velquin::Manager::LevelManager::Instance()
                    : nullptr;
@@ -195,6 +202,7 @@ class LevelBacklog final : public eng::Service {
   GameDesc game_;
   std::vector<size_t> pending_;
   std::vector<size_t> unusable_;
+  bool sounds_ = false;
 };
 
 }  // namespace
@@ -223,7 +231,11 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   const GameDesc& g = scene.game;
   // The saved motion setting (1 = reduce); the browser's own preference may have set it already.
   if (eng::Prefs::get().getInt("ReduceMotion", 0) == 1) eng::screen::setReducedMotion(true);
-  loadSounds();  // a broken sound bank leaves the game silent, never unplayable
+  if (options.deferSounds) {
+    w.service<SceneBacklog>().deferSounds();
+  } else {
+    loadSounds();  // a broken sound bank leaves the game silent, never unplayable
+  }
   Velquin::Sound::SoundBoard::Apply();
 
   // ---- levels ----------------------------------------------------------------------------------
@@ -265,7 +277,7 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
             " is damaged (see the error lines above)";
     return std::nullopt;
   }
-  if (!backlog.empty()) w.service<LevelBacklog>().start(g, std::move(backlog));
+  if (!backlog.empty()) w.service<SceneBacklog>().start(g, std::move(backlog));
 
   // ---- templates of the pooled things ----------------------------------------------------------
   Object* ancientItem = buildItemTemplate(w, ItemType::Ancient, g.ancientPoint);
@@ -379,8 +391,8 @@ std::optional<Scene> buildScene(World& w, std::string& error, const SceneOptions
   return scene;
 }
 
-bool buildDeferredLevel(World& world) {
-  auto* backlog = world.findService<LevelBacklog>();
+bool buildDeferred(World& world) {
+  auto* backlog = world.findService<SceneBacklog>();
   return backlog && backlog->buildNext();
 }
 

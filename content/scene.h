@@ -32,6 +32,10 @@ struct SceneOptions {
   // Scene::levelNames and levelFiles list only the first level. When the first level's file is
   // itself broken, every level is built at once, as without this.
   bool deferLevels = false;
+  // Registers the sound bank (data/sounds.json) only at the first buildDeferred call instead of
+  // at start (the page: nothing sounds before the player's first tap). The music bed the scene
+  // asks for as it wakes starts when the bank arrives; a broken bank is reported then.
+  bool deferSounds = false;
 };
 
 struct Scene {
@@ -53,10 +57,12 @@ void useContentFolder(const std::string& probe = kGameFile);
 std::optional<Scene> buildScene(eng::World& world, std::string& error,
                                 const SceneOptions& options = {});
 
-// Builds the next level template that SceneOptions::deferLevels left for later, into its place in
-// LevelManager.Levels (an unusable one is reported; those leave the list after the last one);
-// false when none is left. Meant for once per displayed frame after the first picture: a level
-// is a few milliseconds of work, and the list must be whole before the first level is completed.
-bool buildDeferredLevel(eng::World& world);
+// Does the next piece of the work SceneOptions left for later: first the sound bank
+// (deferSounds; then the music bed asked for meanwhile starts), then one level template per call
+// (deferLevels), into its place in LevelManager.Levels (an unusable one is reported; those leave
+// the list after the last one); false when nothing is left. Meant for once per displayed frame
+// after the first picture: each piece is a few milliseconds of work, and the list must be whole
+// before the first level is completed.
+bool buildDeferred(eng::World& world);
 
 }  // namespace content

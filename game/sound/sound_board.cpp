@@ -33,6 +33,7 @@ void SoundBoard::Play(Cue cue, float pitch, float volume) {
 
 void SoundBoard::Music(Enum::ChooseWay era) {
   if (era == Enum::ChooseWay::None) return;
+  _musicEra = era;
   eng::Audio& audio = eng::Audio::get();
   audio.setMusic(audio.find(era == Enum::ChooseWay::Future ? "bed_future" : "bed_ancient"),
                  kMusicFade);
@@ -84,6 +85,7 @@ void SoundBoard::ResetForNewLaunch() {
   _onSwitch.clear();
   _soundEnable = false;
   _isGotEnableState = false;
+  _musicEra = Enum::ChooseWay::None;
 }
 
 }  // namespace Velquin::Sound

@@ -46,6 +46,9 @@ class SoundBoard : public eng::Behaviour {
   static void Play(Cue cue, float pitch = 1.f, float volume = 1.f);
   // The music bed of `era` (Future: synth, Ancient: drums), crossfading from the one playing.
   static void Music(Enum::ChooseWay era);
+  // The era of the last music bed asked for (None before any): a sound bank that arrives later
+  // starts it then (content::buildDeferred).
+  static Enum::ChooseWay MusicEra() { return _musicEra; }
 
   // Pitch of a sign of the chosen way at `progress` points that way (one octave over the range).
   static float ProgressPitch(int progress);
@@ -63,7 +66,7 @@ class SoundBoard : public eng::Behaviour {
   // Mutes the audio service to match the stored switch (the scene does this as it is built).
   static void Apply();
 
-  // Forgets the cached switch and the listeners, as a new launch would.
+  // Forgets the cached switch, the listeners and the music asked for, as a new launch would.
   static void ResetForNewLaunch();
 
  private:
@@ -72,6 +75,7 @@ class SoundBoard : public eng::Behaviour {
   static inline std::vector<SwitchListener> _onSwitch;
   static inline bool _soundEnable = false;
   static inline bool _isGotEnableState = false;
+  static inline Enum::ChooseWay _musicEra = Enum::ChooseWay::None;
 };
 
 }  // namespace Velquin::Sound

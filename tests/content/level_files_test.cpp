@@ -319,13 +319,13 @@ TEST(LevelFiles, DeferredLevelsEndAsTheLevelsBuiltAtStart) {
       for (int i = 0; i < 3; ++i) w.step(1.f / 60.f);  // steps build nothing by themselves
       EXPECT_EQ(templateNames(), first);
       for (size_t i = 1; i < l.levels.size(); ++i) {
-        EXPECT_TRUE(content::buildDeferredLevel(w));
+        EXPECT_TRUE(content::buildDeferred(w));
         w.step(1.f / 60.f);
       }
     } else {
       EXPECT_EQ(templateNames(), expected);
     }
-    EXPECT_FALSE(content::buildDeferredLevel(w));
+    EXPECT_FALSE(content::buildDeferred(w));
     EXPECT_EQ(templateNames(), expected);
     EXPECT_EQ(log.count(broken + ": not valid JSON"), 1);
   }

@@ -1,6 +1,7 @@
 // The shipped sound bank: every cue the game plays and both music beds are there, each sound
 // heard (not silent), below full scale and loud enough; a damaged bank leaves the game silent
-// with an error line naming the field, and the scene still stands.
+// with an error line naming the field, and the scene still stands. The page registers the bank
+// after its first picture: the music the scene asked for meanwhile starts then.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include "content/sounds.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/platform/prefs.h"
 #include "engine/platform/resources.h"
+#include "engine/platform/screen.h"
 #include "game/sound/sound_board.h"
 
 namespace {
@@ -53,6 +56,34 @@ TEST(SoundBank, ADamagedBankIsReportedAndLeavesTheGameSilent) {
   EXPECT_EQ(eng::Audio::get().mixer().soundCount(), 0);
   EXPECT_FALSE(eng::Audio::get().play("coin"));
   std::filesystem::remove_all(dir);
+}
+
+TEST(SoundBank, ABankRegisteredAfterTheSceneStartsTheMusicTheSceneAskedFor) {
+  eng::Audio& audio = eng::Audio::get();
+  std::string heard[2];
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred);
+    eng::Prefs::get().open(std::make_unique<eng::MemoryPrefsBackend>());
+    eng::screen::setSize(540, 960);
+    Velquin::Sound::SoundBoard::ResetForNewLaunch();
+    audio.reset();
+    eng::World w;
+    std::string err;
+    content::SceneOptions options;
+    options.deferSounds = deferred;
+    ASSERT_TRUE(content::buildScene(w, err, options)) << err;
+    w.step(1.f / 60.f);  // the environment asks for its music bed
+    if (deferred) {
+      EXPECT_EQ(audio.mixer().soundCount(), 0);
+      EXPECT_EQ(audio.musicName(), "");
+      EXPECT_TRUE(content::buildDeferred(w));
+    }
+    EXPECT_FALSE(content::buildDeferred(w));
+    EXPECT_GT(audio.mixer().soundCount(), 0);
+    heard[deferred] = std::string(audio.musicName());
+  }
+  EXPECT_NE(heard[0], "");
+  EXPECT_EQ(heard[1], heard[0]);
 }
 
 }  // namespace
