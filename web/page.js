@@ -265,14 +265,6 @@
       const reason = lastErrorLine || 'no reason given';
       fail('The game stopped', typeof code === 'number' ? `${reason} (exit code ${code})` : reason);
     },
-    // Emscripten reports packed-data downloads as "Downloading data... (loaded/total)".
-    setStatus: (text) => {
-      const m = /\((\d+)\/(\d+)\)/.exec(text || '');
-      if (m && parts.data) {
-        parts.data.loaded = Number(m[1]);
-        showProgress();
-      }
-    },
     instantiateWasm(imports, receive) {
       mark('velquin.js');
       wasmModule
@@ -320,6 +312,18 @@
       });
     }],
   };
+  // Emscripten reports packed-data downloads as "Downloading data... (loaded/total)". Only a page
+  // with packed data is given the hook: with one, the runtime starts main() from a timer instead
+  // of at once (a frame or more later).
+  if (parts.data) {
+    window.Module.setStatus = (text) => {
+      const m = /\((\d+)\/(\d+)\)/.exec(text || '');
+      if (m) {
+        parts.data.loaded = Number(m[1]);
+        showProgress();
+      }
+    };
+  }
 
   // ---------------------------------------------------------------------------------------------
   // Recorded input (?record=1): the program keeps every input event it applies, per step, in the
