@@ -1,176 +1,17 @@
 #include "content/sprites.h"
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/render/font_atlas.h"
+#include "content/painter.h"
 
 namespace content {
 namespace {
 
 using eng::Color;
-
-// A small RGBA8 painter with anti-aliased shapes (coverage from the signed distance).
-struct Painter {
-  int w, h;
-  std::vector<float> px;  // premultiplied-free RGBA floats, rows top to bottom
-
-  Painter(int width, int height) : w(width), h(height), px(size_t(width * height * 4), 0.f) {}
-
-  void blend(int x, int y, const Color& c, float cover) {
-    if (x < 0 || y < 0 || x >= w || y >= h || cover <= 0.f) return;
-    float* p = &px[size_t((y * w + x) * 4)];
-    const float a = std::clamp(cover, 0.f, 1.f) * c.a;
-    if (a >= 1.f) {  // opaque and fully covered: the colour itself (what the sum below gives)
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-      p[3] = 1.f;
-      return;
-    }
-    const float outA = a + p[3] * (1.f - a);
-    if (outA <= 0.f) return;
-    for (int i = 0; i < 3; ++i) {
-      const float src = (&c.r)[i];
-      p[i] = (src * a + p[i] * p[3] * (1.f - a)) / outA;
-    }
-    p[3] = outA;
-  }
-
-  // Fills where `dist(x, y)` (pixels, negative inside) is below 0, with a one-pixel soft edge.
-  // Only pixels within the shape's box (x0, y0)-(x1, y1) can be touched (the soft edge reaches
-  // half a pixel out): the rest of the sprite is not visited, which keeps start-up short.
-  template <class Dist>
-  void fill(const Color& c, float x0, float y0, float x1, float y1, Dist&& dist) {
-    const int fromX = std::max(0, int(std::floor(x0)) - 1),
-              toX = std::min(w, int(std::ceil(x1)) + 1);
-    const int fromY = std::max(0, int(std::floor(y0)) - 1),
-              toY = std::min(h, int(std::ceil(y1)) + 1);
-    for (int y = fromY; y < toY; ++y)
-      for (int x = fromX; x < toX; ++x) {
-        const float d = dist(float(x) + 0.5f, float(y) + 0.5f);
-        blend(x, y, c, 0.5f - d);
-      }
-  }
-
-  // The same over the whole sprite, for shapes without a box of their own.
-  template <class Dist>
-  void fill(const Color& c, Dist&& dist) {
-    fill(c, 0.f, 0.f, float(w), float(h), std::forward<Dist>(dist));
-  }
-
-  void roundRect(float x0, float y0, float x1, float y1, float r, const Color& c) {
-    fill(c, x0, y0, x1, y1, [=](float x, float y) {
-      const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-      const float hx = (x1 - x0) * 0.5f - r, hy = (y1 - y0) * 0.5f - r;
-      const float qx = std::abs(x - cx) - hx, qy = std::abs(y - cy) - hy;
-      const float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
-      return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
-    });
-  }
-
-  void circle(float cx, float cy, float r, const Color& c) {
-    fill(c, cx - r, cy - r, cx + r, cy + r,
-         [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; });
-  }
-
-  void ring(float cx, float cy, float r, float thick, const Color& c) {
-    const float out = r + thick * 0.5f;
-    fill(c, cx - out, cy - out, cx + out, cy + out,
-         [=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - thick * 0.5f; });
-  }
-
-  // A thick line segment with round ends.
-  void line(float ax, float ay, float bx, float by, float thick, const Color& c) {
-    const float half = thick * 0.5f;
-    fill(c, std::min(ax, bx) - half, std::min(ay, by) - half, std::max(ax, bx) + half,
-         std::max(ay, by) + half, [=](float x, float y) {
-           const float dx = bx - ax, dy = by - ay;
-           const float t =
-               std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.f, 1.f);
-           return std::hypot(x - (ax + dx * t), y - (ay + dy * t)) - thick * 0.5f;
-         });
-  }
-
-  // A vertical gradient inside a rounded rectangle.
-  void gradientRect(float x0, float y0, float x1, float y1, float r, const Color& top,
-                    const Color& bottom) {
-    const int fromX = std::max(0, int(std::floor(x0)) - 1),
-              toX = std::min(w, int(std::ceil(x1)) + 1);
-    const int fromY = std::max(0, int(std::floor(y0)) - 1),
-              toY = std::min(h, int(std::ceil(y1)) + 1);
-    for (int y = fromY; y < toY; ++y) {
-      const float t = std::clamp((float(y) - y0) / std::max(1.f, y1 - y0), 0.f, 1.f);
-      const Color c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
-                    top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
-      for (int x = fromX; x < toX; ++x) {
-        const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-        const float hx = (x1 - x0) * 0.5f - r, hy = (y1 - y0) * 0.5f - r;
-        const float qx = std::abs(float(x) + 0.5f - cx) - hx,
-                    qy = std::abs(float(y) + 0.5f - cy) - hy;
-        const float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
-        const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
-        blend(x, y, c, 0.5f - d);
-      }
-    }
-  }
-
-  // Text centred on (cx, cy), `height` pixels per line, from the built-in distance-field font.
-  void text(const std::string& s, float cx, float cy, float height, const Color& c) {
-    const auto& font = eng::render::builtinFont();
-    const float k = height / font.pixelHeight;
-    const auto m = eng::render::measureText(font, s, height);
-    float pen = cx - m.width * 0.5f;
-    const float baseline = cy + (font.ascent + font.descent) * 0.5f * k;
-    const float edge = font.distanceScale / k;  // distance steps per target pixel
-    for (size_t i = 0; i < s.size();) {
-      const uint32_t cp = eng::render::nextCodepoint(s, i);
-      const eng::render::GlyphInfo* g = eng::render::findGlyph(font, cp);
-      if (!g) continue;
-      const float gx = pen + g->xoff * k, gy = baseline + g->yoff * k;
-      const int x0 = int(std::floor(gx)), y0 = int(std::floor(gy));
-      const int x1 = int(std::ceil(gx + float(g->w) * k)),
-                y1 = int(std::ceil(gy + float(g->h) * k));
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-          const float sx = (float(x) + 0.5f - gx) / k - 0.5f,
-                      sy = (float(y) + 0.5f - gy) / k - 0.5f;
-          const float v = sample(font, *g, sx, sy);
-          blend(x, y, c, (v - 128.f) / std::max(edge, 1e-3f) + 0.5f);
-        }
-      pen += g->advance * k;
-    }
-  }
-
-  static float sample(const eng::render::FontAtlasData& f, const eng::render::GlyphInfo& g,
-                      float sx, float sy) {
-    auto at = [&](int x, int y) -> float {
-      if (x < 0 || y < 0 || x >= g.w || y >= g.h) return 0.f;
-      return float(f.pixels[size_t((g.y + y) * f.width + g.x + x)]);
-    };
-    const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-    const float fx = sx - float(ix), fy = sy - float(iy);
-    const float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * fx;
-    const float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * fx;
-    return a + (b - a) * fy;
-  }
-
-  std::vector<uint8_t> rgba() const {
-    std::vector<uint8_t> out(px.size());
-    // Nearest byte by adding a half and truncating (the value is never negative): as lround, but
-    // without its library call per channel, which showed at start-up in the browser.
-    // The clamp written out: at -Oz in the browser std::clamp stayed a call per channel.
-    for (size_t i = 0; i < px.size(); ++i) {
-      const float v = px[i] < 0.f ? 0.f : px[i] > 1.f ? 1.f : px[i];
-      out[i] = uint8_t(v * 255.f + 0.5f);
-    }
-    return out;
-  }
-};
 
 Color shade(const Color& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
@@ -234,19 +75,23 @@ eng::SpriteRef speaker(bool on) {
     p.circle(64, 64, 62, Color{0, 0, 0, 0.3f});
     p.circle(64, 62, 58, face);
     p.roundRect(30, 50, 48, 74, 3, white);
-    p.fill(white, [](float x, float y) {
-      // The cone: a trapezoid from the box (x 46) out to x 70, 24 to 100 high.
-      const float t = std::clamp((x - 46.f) / 24.f, 0.f, 1.f);
+    // The cone: a trapezoid from the box (x 46) out to x 70, 24 to 100 high; its slanted sides
+    // change the distance by up to 1.48 per pixel, the waves' cut by 1.25.
+    p.fill(white, 1.5f, [](float x, float y, float) {
+      const float t = clampOf((x - 46.f) / 24.f, 0.f, 1.f);
       const float half = 12.f + 26.f * t;
-      const float dx = std::max(46.f - x, x - 70.f);
-      return std::max(dx, std::abs(y - 62.f) - half);
+      const float dx = maxOf(46.f - x, x - 70.f);
+      return maxOf(dx, std::abs(y - 62.f) - half);
     });
     if (on) {
       for (float r : {14.f, 26.f}) {
-        p.fill(white, [r](float x, float y) {
-          const float d = std::abs(std::hypot(x - 70.f, y - 62.f) - r) - 2.8f;
-          return std::max(d, 0.75f * std::abs(y - 62.f) - (x - 70.f));
-        });
+        p.fill(
+            white, 1.5f,
+            [](float x, float y, float radius) {
+              const float d = std::abs(std::hypot(x - 70.f, y - 62.f) - radius) - 2.8f;
+              return maxOf(d, 0.75f * std::abs(y - 62.f) - (x - 70.f));
+            },
+            r);
       }
     } else {
       p.line(30, 30, 98, 98, 9, Color{0.95f, 0.25f, 0.25f, 1});
