@@ -25,6 +25,10 @@ set(CMAKE_CXX_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -DNDEBUG")
 add_compile_options($<$<CONFIG:Release>:-flto>)
 add_link_options($<$<CONFIG:Release>:-flto>)
+# The browser compiles each wasm function on its first call (tens of microseconds apiece, about
+# 2000 before the first picture): the optimiser inlines functions of up to 6 instructions (not 2),
+# which leaves about a fifth fewer functions to compile and makes the wasm smaller, not larger.
+add_link_options($<$<CONFIG:Release>:-sBINARYEN_EXTRA_PASSES=-aimfs=6,--inlining-optimizing>)
 # Nor does it format 128-bit integers or floating-point numbers with fmt (every fmt call of the
 # game formats whole numbers and texts; a float would come out empty here, so use snprintf for
 # one): fmt's float code is about 12 KB of the gzipped page.
