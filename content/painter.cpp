@@ -126,15 +126,42 @@ float sample(const eng::render::FontAtlasData& f, const eng::render::GlyphInfo& 
 
 // The page's size-optimised C library fills and copies memory a byte at a time: the buffers here
 // are written by loops of their own (this file is built without memset calls made from loops).
-Painter::Painter(int width, int height)
-    : w_(width), h_(height), px_(new float[size_t(width) * size_t(height) * 4]) {
+Painter::Painter(int width, int height) : Painter(width, height, height) {}
+
+[[gnu::noinline]] Painter::Painter(int width, int height, int rows)
+    : w_(width),
+      h_(height),
+      rows_(rows),
+      capacity_(rows),
+      px_(new float[size_t(width) * size_t(rows) * 4]) {
+  startBand(0);
+}
+
+void Painter::startBand(int top) {
+  top_ = top;
+  rows_ = h_ - top < capacity_ ? h_ - top : capacity_;
   float* p = px_.get();
-  for (size_t i = 0, n = size_t(w_) * size_t(h_) * 4; i < n; ++i) p[i] = 0.f;
+  for (size_t i = 0, n = size_t(w_) * size_t(rows_) * 4; i < n; ++i) p[i] = 0.f;
+}
+
+std::vector<uint8_t> Painter::paint(int width, int height,
+                                    const std::function<void(Painter&)>& draw) {
+  // 32 rows: a 512-pixel-wide band is 256 KB of floats, reused band after band (a buffer of the
+  // whole picture is megabytes of fresh memory for the page to touch).
+  constexpr int kBand = 32;
+  std::vector<uint8_t> out(size_t(width) * size_t(height) * 4);
+  Painter p(width, height, height < kBand ? height : kBand);
+  for (int top = 0; top < height; top += kBand) {
+    if (top > 0) p.startBand(top);
+    draw(p);
+    p.bandBytes(out.data());
+  }
+  return out;
 }
 
 void Painter::blend(int x, int y, const Color& c, float cover) {
-  if (x < 0 || y < 0 || x >= w_ || y >= h_ || cover <= 0.f) return;
-  mix(&px_[(size_t(y) * size_t(w_) + size_t(x)) * 4], c, clampOf(cover, 0.f, 1.f) * c.a);
+  if (x < 0 || y < top_ || x >= w_ || y >= top_ + rows_ || cover <= 0.f) return;
+  mix(&px_[(size_t(y - top_) * size_t(w_) + size_t(x)) * 4], c, clampOf(cover, 0.f, 1.f) * c.a);
 }
 
 // Blocks of kBlock x kBlock: one that the centre's distance shows untouched is skipped, one wholly
@@ -142,8 +169,8 @@ void Painter::blend(int x, int y, const Color& c, float cover) {
 void Painter::shade(float x0, float y0, float x1, float y1, const Shape& s, const Tone& tone) {
   const int fromX = clampInt(int(std::floor(x0)) - 1, 0, w_),
             toX = clampInt(int(std::ceil(x1)) + 1, 0, w_);
-  const int fromY = clampInt(int(std::floor(y0)) - 1, 0, h_),
-            toY = clampInt(int(std::ceil(y1)) + 1, 0, h_);
+  const int fromY = clampInt(int(std::floor(y0)) - 1, top_, top_ + rows_),
+            toY = clampInt(int(std::ceil(y1)) + 1, top_, top_ + rows_);
   const int step = blocks ? kBlock : 1 << 20;
   for (int by = fromY; by < toY; by += step) {
     const int ey = toY - by < step ? toY : by + step;
@@ -161,7 +188,7 @@ void Painter::shade(float x0, float y0, float x1, float y1, const Shape& s, cons
       for (int y = by; y < ey; ++y) {
         const Color c = tone.at(y);
         if (whole) {
-          mixRun(&px_[(size_t(y) * size_t(w_) + size_t(bx)) * 4], ex - bx, c);
+          mixRun(&px_[(size_t(y - top_) * size_t(w_) + size_t(bx)) * 4], ex - bx, c);
           continue;
         }
         for (int x = bx; x < ex; ++x)
@@ -216,7 +243,7 @@ void Painter::text(const std::string& s, float cx, float cy, float height, const
     const float gx = pen + g->xoff * k, gy = baseline + g->yoff * k;
     const int x0 = int(std::floor(gx)), y0 = int(std::floor(gy));
     const int x1 = int(std::ceil(gx + float(g->w) * k)), y1 = int(std::ceil(gy + float(g->h) * k));
-    for (int y = y0; y < y1; ++y)
+    for (int y = y0 > top_ ? y0 : top_; y < y1 && y < top_ + rows_; ++y)
       for (int x = x0; x < x1; ++x) {
         const float sx = (float(x) + 0.5f - gx) / k - 0.5f, sy = (float(y) + 0.5f - gy) / k - 0.5f;
         const float v = sample(font, *g, sx, sy);
@@ -226,33 +253,33 @@ void Painter::text(const std::string& s, float cx, float cy, float height, const
   }
 }
 
-namespace {
+namespace {}  // namespace
 
-// Walks the painter's floats as bytes, so that the RGBA8 vector is made from them directly (not
-// zero-filled first). Nearest byte by adding a half and truncating (the value is never negative):
-// as lround, without its library call per channel.
-struct ByteOf {
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = uint8_t;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const uint8_t*;
-  using reference = uint8_t;
-  const float* at;
-  uint8_t operator*() const { return uint8_t(clampOf(*at, 0.f, 1.f) * 255.f + 0.5f); }
-  ByteOf& operator++() {
-    ++at;
-    return *this;
-  }
-  ByteOf operator++(int) { return ByteOf{at++}; }
-  bool operator==(const ByteOf& o) const { return at == o.at; }
-  bool operator!=(const ByteOf& o) const { return at != o.at; }
-};
-
-}  // namespace
-
-std::vector<uint8_t> Painter::rgba() const {
+// Each channel rounded to the nearest byte by adding a half and truncating (the value is never
+// negative): as lround, without its library call. A pixel equal to the one before it takes its
+// bytes.
+void Painter::bandBytes(uint8_t* out) const {
+  const size_t n = size_t(w_) * size_t(rows_) * 4;
+  uint8_t* o = out + size_t(top_) * size_t(w_) * 4;
   const float* p = px_.get();
-  return std::vector<uint8_t>(ByteOf{p}, ByteOf{p + size_t(w_) * size_t(h_) * 4});
+  uint32_t was[4] = {}, bits[4];
+  uint8_t bytes[4] = {};
+  for (size_t i = 0; i < n; i += 4, o += 4) {
+    std::memcpy(bits, p + i, sizeof bits);
+    if (i == 0 ||
+        ((bits[0] ^ was[0]) | (bits[1] ^ was[1]) | (bits[2] ^ was[2]) | (bits[3] ^ was[3])) != 0) {
+      for (int k = 0; k < 4; ++k) bytes[k] = uint8_t(clampOf(p[i + k], 0.f, 1.f) * 255.f + 0.5f);
+      std::memcpy(was, bits, sizeof was);
+    }
+    std::memcpy(o, bytes, sizeof bytes);
+  }
+}
+
+// (The vectors' zero fill is inlined here, so it is a loop of this file too.)
+std::vector<uint8_t> Painter::rgba() const {
+  std::vector<uint8_t> out(size_t(w_) * size_t(h_) * 4);
+  bandBytes(out.data());
+  return out;
 }
 
 }  // namespace content

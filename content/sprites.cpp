@@ -17,11 +17,8 @@ Color shade(const Color& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; 
 
 // A sprite painted when it is first drawn: headless play, which draws nothing, skips the painting.
 eng::SpriteRef painted(const std::string& name, int w, int h, std::function<void(Painter&)> draw) {
-  return eng::Sprite::painted(name, w, h, [w, h, draw = std::move(draw)] {
-    Painter p(w, h);
-    draw(p);
-    return p.rgba();
-  });
+  return eng::Sprite::painted(
+      name, w, h, [w, h, draw = std::move(draw)] { return Painter::paint(w, h, draw); });
 }
 
 eng::SpriteRef bar(const char* name, const Color& top, const Color& bottom) {

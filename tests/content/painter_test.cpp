@@ -1,6 +1,7 @@
-// The painter's blocks (whole blocks inside or outside a shape skip the distance per pixel) must
-// give exactly the pixels of asking every pixel: shapes with edges at odd offsets, partly off the
-// picture, smaller than a block, translucent over translucent, with a steep distance.
+// The painter's blocks (whole blocks inside or outside a shape skip the distance per pixel) and its
+// bands of rows must give exactly the pixels of asking every pixel of the whole picture: shapes
+// with edges at odd offsets, partly off the picture, smaller than a block, translucent over
+// translucent, with a steep distance, text across a band's edge.
 #include "content/painter.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,16 @@ const std::vector<Picture>& pictures() {
                                  std::abs(y - 31.f) - (6.f + 13.f * t));
          });
        }},
+      {"text over a band's edge", 150, 70,
+       [](Painter& p) {
+         p.roundRect(2.f, 2.f, 148.f, 68.f, 20.f, kGlass);
+         p.text("WAY", 75.f, 33.f, 44.f, Color{1.f, 1.f, 1.f, 1.f});
+       }},
   };
   return all;
 }
 
-TEST(Painter, BlocksGiveThePixelsOfAskingEveryPixel) {
+TEST(Painter, BlocksAndBandsGiveThePixelsOfAskingEveryPixel) {
   for (const Picture& pic : pictures()) {
     SCOPED_TRACE(pic.name);
     Painter blocks(pic.w, pic.h), each(pic.w, pic.h);
@@ -88,7 +94,9 @@ TEST(Painter, BlocksGiveThePixelsOfAskingEveryPixel) {
         break;
       }
     }
-    EXPECT_EQ(blocks.rgba(), each.rgba());
+    const std::vector<uint8_t> bytes = each.rgba();
+    EXPECT_EQ(blocks.rgba(), bytes);
+    EXPECT_EQ(Painter::paint(pic.w, pic.h, pic.draw), bytes);
   }
 }
 
