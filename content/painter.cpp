@@ -18,7 +18,7 @@ struct Painter::Shape {
   Field field = nullptr;
   float k = 0.f;
 
-  float distance(float x, float y) const {
+  [[gnu::always_inline]] float distance(float x, float y) const {
     switch (kind) {
       case RoundBox: {  // exact outside, the nearer side's inside
         const float cx = (a + c) * 0.5f, cy = (b + d) * 0.5f;
