@@ -165,6 +165,9 @@
     canvas.getContext('webgl2', { alpha: false, depth: false, stencil: false, antialias: false,
       premultipliedAlpha: true, preserveDrawingBuffer: false });
   } catch (_) { /* the program reports a missing WebGL2 itself */ }
+  // The loading screen comes only now (index.html): its first frames would have held up the GPU
+  // side that the context's making waits for (about 30 ms sooner to the first picture).
+  if (!velquin.failed) loadingScreen.hidden = false;
   wasmModule.catch(() => {});  // reported when velquin.js asks for it (instantiateWasm below)
 
   // ---------------------------------------------------------------------------------------------
