@@ -182,9 +182,12 @@ int runWindow(const app::Options& o, bool headless) {
 #endif
   app::RenderRun run;
 #ifdef __EMSCRIPTEN__
-  // The sound bank, then the levels not shown first, one per frame once the first picture is on
-  // screen.
-  run.afterFrame = [](int shown) {
+  // Once the first picture is on screen (the page counts it after the second frame): the sound
+  // output (making the browser's audio context took 7 ms, far more on a phone's first one; no
+  // sound plays before the player's first tap anyway), then the sound bank and the levels not
+  // shown first, one per frame.
+  run.afterFrame = [o](int shown) {
+    if (shown == 3) openSound(o, true);
     if (shown > 2) content::buildDeferred(world);
   };
 #endif
@@ -263,9 +266,7 @@ int main(int argc, char** argv) {
   // The browser's storage and vibration are the stores; the file store is not even linked (it
   // would bring the streams and the locale into the page).
   app::installWebServices();
-  eng::backend::web::mark("sound");
-  openSound(*options, true);
-  return runWindow(*options, false);
+  return runWindow(*options, false);  // it opens the sound output after the first picture
 #else
   const std::string prefsPath = eng::resolvePrefsPath(options->prefs);
   // A directory (or a device) named as the preference file is the user's own: refused, untouched.
