@@ -81,10 +81,10 @@ void mix(float* p, const Color& c, float a) {
 
 // Bit for bit equal pixels (memcmp is a slow call in the page).
 bool same(const float* a, const float* b) {
-  uint32_t x[4], y[4];
+  uint64_t x[2], y[2];
   std::memcpy(x, a, sizeof x);
   std::memcpy(y, b, sizeof y);
-  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
 }
 
 // A run of `n` pixels wholly covered by `c`: mix() at cover 1 each, but a pixel equal to the one
@@ -140,8 +140,11 @@ Painter::Painter(int width, int height) : Painter(width, height, height) {}
 void Painter::startBand(int top) {
   top_ = top;
   rows_ = h_ - top < capacity_ ? h_ - top : capacity_;
+  // Eight bytes a store (two channels of 0.f, all bits clear).
+  const uint64_t clear = 0;
   float* p = px_.get();
-  for (size_t i = 0, n = size_t(w_) * size_t(rows_) * 4; i < n; ++i) p[i] = 0.f;
+  for (size_t i = 0, n = size_t(w_) * size_t(rows_) * 4; i < n; i += 2)
+    std::memcpy(p + i, &clear, sizeof clear);
 }
 
 std::vector<uint8_t> Painter::paint(int width, int height,
@@ -165,34 +168,59 @@ void Painter::blend(int x, int y, const Color& c, float cover) {
 }
 
 // Blocks of kBlock x kBlock: one that the centre's distance shows untouched is skipped, one wholly
-// covered is blended at cover 1, the rest ask the distance per pixel.
+// covered is blended at cover 1 (with its wholly covered neighbours in the row, as one run), the
+// rest ask the distance per pixel.
 void Painter::shade(float x0, float y0, float x1, float y1, const Shape& s, const Tone& tone) {
   const int fromX = clampInt(int(std::floor(x0)) - 1, 0, w_),
             toX = clampInt(int(std::ceil(x1)) + 1, 0, w_);
   const int fromY = clampInt(int(std::floor(y0)) - 1, top_, top_ + rows_),
             toY = clampInt(int(std::ceil(y1)) + 1, top_, top_ + rows_);
+  enum : uint8_t { kSkip, kWhole, kEdge };
+  constexpr int kChunk = 64;  // blocks classified at a time
   const int step = blocks ? kBlock : 1 << 20;
   for (int by = fromY; by < toY; by += step) {
     const int ey = toY - by < step ? toY : by + step;
-    for (int bx = fromX; bx < toX; bx += step) {
-      const int ex = toX - bx < step ? toX : bx + step;
-      bool whole = false;
-      if (blocks) {
-        // Pixel centres lie within `reach` of the block's centre; the slack covers rounding.
-        const float hx = float(ex - bx - 1) * 0.5f, hy = float(ey - by - 1) * 0.5f;
-        const float reach = s.slope * std::sqrt(hx * hx + hy * hy) + kSlack;
-        const float d = s.distance(float(bx + ex) * 0.5f, float(by + ey) * 0.5f);
-        if (d - reach >= 0.5f) continue;  // cover 0.5 - d <= 0 at every pixel
-        whole = d + reach <= -0.5f;       // cover >= 1 at every pixel
+    for (int cx = fromX; cx < toX; cx += kChunk * kBlock) {
+      const int cend = blocks && toX - cx > kChunk * kBlock ? cx + kChunk * kBlock : toX;
+      uint8_t kind[kChunk];
+      int count = 0;
+      for (int bx = cx; bx < cend; bx += step) {
+        const int ex = cend - bx < step ? cend : bx + step;
+        uint8_t k = kEdge;
+        if (blocks) {
+          // Pixel centres lie within `reach` of the block's centre; the slack covers rounding.
+          const float hx = float(ex - bx - 1) * 0.5f, hy = float(ey - by - 1) * 0.5f;
+          const float reach = s.slope * std::sqrt(hx * hx + hy * hy) + kSlack;
+          const float d = s.distance(float(bx + ex) * 0.5f, float(by + ey) * 0.5f);
+          if (d - reach >= 0.5f)
+            k = kSkip;  // cover 0.5 - d <= 0 at every pixel
+          else if (d + reach <= -0.5f)
+            k = kWhole;  // cover >= 1 at every pixel
+        }
+        kind[count++] = k;
       }
       for (int y = by; y < ey; ++y) {
         const Color c = tone.at(y);
-        if (whole) {
-          mixRun(&px_[(size_t(y - top_) * size_t(w_) + size_t(bx)) * 4], ex - bx, c);
-          continue;
+        float* row = &px_[size_t(y - top_) * size_t(w_) * 4];
+        for (int i = 0; i < count;) {
+          const int bx = cx + i * step;
+          if (kind[i] == kSkip) {
+            ++i;
+            continue;
+          }
+          if (kind[i] == kWhole) {
+            int j = i + 1;
+            while (j < count && kind[j] == kWhole) ++j;
+            const int ex = cend - cx < j * step ? cend : cx + j * step;
+            mixRun(row + size_t(bx) * 4, ex - bx, c);
+            i = j;
+            continue;
+          }
+          const int ex = cend - bx < step ? cend : bx + step;
+          for (int x = bx; x < ex; ++x)
+            blend(x, y, c, 0.5f - s.distance(float(x) + 0.5f, float(y) + 0.5f));
+          ++i;
         }
-        for (int x = bx; x < ex; ++x)
-          blend(x, y, c, 0.5f - s.distance(float(x) + 0.5f, float(y) + 0.5f));
       }
     }
   }
@@ -262,12 +290,11 @@ void Painter::bandBytes(uint8_t* out) const {
   const size_t n = size_t(w_) * size_t(rows_) * 4;
   uint8_t* o = out + size_t(top_) * size_t(w_) * 4;
   const float* p = px_.get();
-  uint32_t was[4] = {}, bits[4];
+  uint64_t was[2] = {}, bits[2];
   uint8_t bytes[4] = {};
   for (size_t i = 0; i < n; i += 4, o += 4) {
     std::memcpy(bits, p + i, sizeof bits);
-    if (i == 0 ||
-        ((bits[0] ^ was[0]) | (bits[1] ^ was[1]) | (bits[2] ^ was[2]) | (bits[3] ^ was[3])) != 0) {
+    if (i == 0 || ((bits[0] ^ was[0]) | (bits[1] ^ was[1])) != 0) {
       for (int k = 0; k < 4; ++k) bytes[k] = uint8_t(clampOf(p[i + k], 0.f, 1.f) * 255.f + 0.5f);
       std::memcpy(was, bits, sizeof was);
     }
