@@ -165,9 +165,18 @@
     canvas.getContext('webgl2', { alpha: false, depth: false, stencil: false, antialias: false,
       premultipliedAlpha: true, preserveDrawingBuffer: false });
   } catch (_) { /* the program reports a missing WebGL2 itself */ }
-  // The loading screen comes only now (index.html): its first frames would have held up the GPU
-  // side that the context's making waits for (about 30 ms sooner to the first picture).
-  if (!velquin.failed) loadingScreen.hidden = false;
+  // The loading screen is for a slow line or a slow phone: it comes when the downloads take more
+  // than LOADING_AFTER_MS, or the start more than a second. A quick start goes from the page's
+  // colour straight to the game, with no loading screen flashing up for a moment (the browser's
+  // drawing of it held the first picture up, and so did its first frames the context's making
+  // waits for, which is why it is not in the page from the start: index.html).
+  const LOADING_AFTER_MS = 200;
+  const showLoading = (downloadsOnly) => {
+    if (velquin.failed || stage === STAGE.drawn) return;
+    if (!downloadsOnly || stage === STAGE.download) loadingScreen.hidden = false;
+  };
+  setTimeout(() => showLoading(true), LOADING_AFTER_MS);
+  setTimeout(() => showLoading(false), 1000);
   wasmModule.catch(() => {});  // reported when velquin.js asks for it (instantiateWasm below)
 
   // ---------------------------------------------------------------------------------------------

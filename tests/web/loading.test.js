@@ -45,6 +45,7 @@ describe('the loading bar (game)', () => {
       f = await page.evaluate(() => (window.velquin ? window.velquin.progress : 0));
     }
     await h.screenshot(page, 'game-loading');
+    assert.ok(await page.isVisible('#loading'), 'a slow download shows the loading screen');
     await h.waitReady(page, 90000);
     const seen = await page.evaluate(() => {
       const entry = (name) => performance.getEntriesByType('resource')
