@@ -281,8 +281,6 @@ void Painter::text(const std::string& s, float cx, float cy, float height, const
   }
 }
 
-namespace {}  // namespace
-
 // Each channel rounded to the nearest byte by adding a half and truncating (the value is never
 // negative): as lround, without its library call. A pixel equal to the one before it takes its
 // bytes.
@@ -290,14 +288,10 @@ void Painter::bandBytes(uint8_t* out) const {
   const size_t n = size_t(w_) * size_t(rows_) * 4;
   uint8_t* o = out + size_t(top_) * size_t(w_) * 4;
   const float* p = px_.get();
-  uint64_t was[2] = {}, bits[2];
   uint8_t bytes[4] = {};
   for (size_t i = 0; i < n; i += 4, o += 4) {
-    std::memcpy(bits, p + i, sizeof bits);
-    if (i == 0 || ((bits[0] ^ was[0]) | (bits[1] ^ was[1])) != 0) {
+    if (i == 0 || !same(p + i, p + i - 4))
       for (int k = 0; k < 4; ++k) bytes[k] = uint8_t(clampOf(p[i + k], 0.f, 1.f) * 255.f + 0.5f);
-      std::memcpy(was, bits, sizeof was);
-    }
     std::memcpy(o, bytes, sizeof bytes);
   }
 }
