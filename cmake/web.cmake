@@ -16,26 +16,24 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcoroutines-ts>
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
 
 # The page is built for its download size: -Oz with link-time optimisation in Release builds, so the
-# link keeps only what main() reaches. The program's work per frame is then about twice -O2's
-# (bench/web: 2.8 against 1.4 ms, both far inside a 60 Hz frame), and -O2 would cost 85 KB more
-# than the 350 KB budget has; see docs/web.md. fmt's locale-aware thousands separator would pull std::locale (and with it every
-# facet and the streams) into the page; the game formats no grouped numbers.
-# The toolchain's -Oz also sets INLINING_LIMIT, which marks every function never-inline (clang's
-# -fno-inline-functions): lifted, clang inlines where -Oz finds it pays, and the page is 7 KB
-# smaller, has a fifth fewer functions for the browser to compile on their first call (2595 to
-# 2011), starts about 20 ms sooner and does a frame's work in 1.3 ms instead of 1.9.
+# link keeps only what main() reaches (-O2 would cost about 85 KB more than the budget has; see
+# docs/web.md). The toolchain's -Oz also sets INLINING_LIMIT, which marks every function
+# never-inline (clang's -fno-inline-functions); lifted, clang inlines where -Oz finds it pays: the
+# page is 7 KB smaller, has 2011 functions instead of 2595 for the browser to compile on their
+# first call, starts about 20 ms sooner and does a frame's work in 1.3 ms instead of 1.9.
 set(VELQUIN_WEB_OPT "-Oz" CACHE STRING "Optimisation of Release web builds (the frame bench compares)")
 set(CMAKE_CXX_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -sINLINING_LIMIT=0 -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "${VELQUIN_WEB_OPT} -sINLINING_LIMIT=0 -DNDEBUG")
 add_compile_options($<$<CONFIG:Release>:-flto>)
 add_link_options($<$<CONFIG:Release>:-flto>)
-# The browser compiles each wasm function on its first call (tens of microseconds apiece, about
-# 2000 before the first picture): the optimiser inlines functions of up to 6 instructions (not 2),
-# which leaves about a fifth fewer functions to compile and makes the wasm smaller, not larger.
+# The optimiser after the link also inlines functions of up to 6 instructions (not 2): fewer
+# functions to compile on their first call (3227 to 2588 when it came) and a smaller wasm.
 add_link_options($<$<CONFIG:Release>:-sBINARYEN_EXTRA_PASSES=-aimfs=6,--inlining-optimizing>)
-# Nor does it format 128-bit integers or floating-point numbers with fmt (every fmt call of the
-# game formats whole numbers and texts; a float would come out empty here, so use snprintf for
-# one): fmt's float code is about 12 KB of the gzipped page.
+# fmt: its locale-aware thousands separator would pull std::locale (and with it every facet and the
+# streams) into the page, and the game formats no grouped numbers. Nor does it format 128-bit
+# integers or floating-point numbers (every fmt call of the game formats whole numbers and texts;
+# a float would come out empty here, so use snprintf for one): fmt's float code is about 12 KB of
+# the gzipped page.
 add_compile_definitions(FMT_STATIC_THOUSANDS_SEPARATOR=0x2c FMT_USE_INT128=0 FMT_USE_LONG_DOUBLE=0
                         FMT_USE_FLOAT=0 FMT_USE_DOUBLE=0)
 
