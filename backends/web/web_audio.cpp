@@ -1,7 +1,8 @@
 // The browser's sound output, straight on Web Audio: each mixed block becomes an AudioBuffer
 // scheduled right after the previous one, about 80 ms ahead of the context's clock. The page opens
-// it after its first picture (app/main.cpp). The context starts on the first tap or key (browsers allow sound only after a gesture), is suspended while
-// the page is hidden or the game asks, and is exposed as window.velquinAudio for the page's tests.
+// it after its first picture (app/main.cpp). The context starts on the first tap or key (browsers
+// allow sound only after a gesture), is suspended while the page is hidden or the game asks, and
+// is exposed as window.velquinAudio for the page's tests.
 // Until it runs, blocks are mixed and dropped, so sounds started meanwhile do not pile up.
 // Coming back to the page resumes nothing by itself: a phone runs no frame while the page is
 // hidden, so the game learns of the return only on its next frame, and may then stay paused
