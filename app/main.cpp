@@ -186,9 +186,9 @@ int runWindow(const app::Options& o, bool headless) {
   // output (making the browser's audio context took 7 ms, far more on a phone's first one; no
   // sound plays before the player's first tap anyway), then the sound bank and the levels not
   // shown first, one per frame.
-  run.afterFrame = [o](int shown) {
+  run.afterFrame = [o, pending = true](int shown) mutable {
     if (shown == 3) openSound(o, true);
-    if (shown > 2) content::buildDeferred(world);
+    if (shown > 2 && pending) pending = content::buildDeferred(world);
   };
 #endif
   run.headless = headless;
