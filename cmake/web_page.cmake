@@ -33,10 +33,14 @@ file(REMOVE "${PAGE}/page.js.tmp")
 # velquin.js runs nearly every one of its functions at start: the magic comment lets Chromium
 # compile them all while the file streams in, off the main thread, instead of each on its first
 # call (about 25 ms of the start-up there). Other browsers read a comment.
+# This step runs on every build: a file that already starts with the hint keeps it as it is (a
+# second copy would change the file's hash, and the service worker would take an unchanged build
+# for a new one).
 set(_hint "//# allFunctionsCalledOnLoad\n")
+string(LENGTH "${_hint}" _hint_length)
 if(EXISTS "${PAGE}/velquin.js")
-  file(READ "${PAGE}/velquin.js" _head LIMIT 29)
-  if(NOT _head STREQUAL "//# allFunctionsCalledOnLoad")
+  file(READ "${PAGE}/velquin.js" _head LIMIT ${_hint_length})
+  if(NOT _head STREQUAL _hint)
     file(READ "${PAGE}/velquin.js" _runtime)
     file(WRITE "${PAGE}/velquin.js" "${_hint}${_runtime}")
   endif()
