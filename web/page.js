@@ -255,6 +255,25 @@
   }
   velquin.consoleArgs = consoleArgs;
 
+  // The first picture is drawn in an animation frame callback: the loading screen leaves with
+  // that frame (the compositor no longer draws it over the game), and the picture is on screen
+  // when the next frame begins. The callback asked for here runs first in that next frame, before
+  // the program's own (which asks for its next one only when its callback returns), so the time
+  // is taken as the frame begins, not after the program's second frame.
+  function firstFrameDrawn() {
+    if (velquin.failed) return;
+    stage = STAGE.drawn;
+    showProgress();
+    loadingScreen.hidden = true;
+    requestAnimationFrame(() => {
+      if (velquin.failed) return;
+      velquin.ready = true;
+      velquin.firstFrameMs = Math.round(performance.now());  // since the navigation began
+      mark('first frame');
+      keepForOffline();
+    });
+  }
+
   // ---------------------------------------------------------------------------------------------
   // The Module velquin.js picks up.
   let lastErrorLine = '';
@@ -297,32 +316,15 @@
     },
     onAbort: (what) => fail('The game stopped', String(what)),
     // The program's own time of each frame (milliseconds), the last 600: the frame bench reads it.
+    // Called from inside the program's animation frame callback, once its frame is drawn.
     onFrameDone: (ms) => {
       frameTimes[frameCount++ % frameTimes.length] = ms;
+      if (frameCount === 1) firstFrameDrawn();
     },
     // The frame loop ended without the program exiting (the graphics could not be made again
     // after a context loss, for one): its last error line says why.
     onFrameLoopEnd: () => fail('The game stopped', lastErrorLine || 'the frame loop ended'),
-    postRun: [() => {
-      mark('main returned');
-      // The main loop's frame callback was registered in main(), so the next animation frame
-      // draws the first picture before this one runs: the loading screen leaves with that frame
-      // (the compositor no longer draws it over the game), and the frame after it has the picture
-      // on screen.
-      requestAnimationFrame(() => {
-        if (velquin.failed) return;
-        stage = STAGE.drawn;
-        showProgress();
-        loadingScreen.hidden = true;
-        requestAnimationFrame(() => {
-          if (velquin.failed) return;
-          velquin.ready = true;
-          velquin.firstFrameMs = Math.round(performance.now());  // since the navigation began
-          mark('first frame');
-          keepForOffline();
-        });
-      });
-    }],
+    postRun: [() => mark('main returned')],
   };
   // Emscripten reports packed-data downloads as "Downloading data... (loaded/total)". Only a page
   // with packed data is given the hook: with one, the runtime starts main() from a timer instead
