@@ -321,6 +321,9 @@ struct Renderer::Impl {
     onScreen.reserve(256);
     occluders.reserve(32);
     stack.reserve(256);
+    // Handed to the GPU side now, so that it compiles while the caller goes on (a browser may
+    // otherwise keep the commands until the first question that needs an answer).
+    glFlush();
   }
 
   ~Impl() {
