@@ -150,9 +150,13 @@
   const wasmModule = compileStreaming('velquin.wasm', parts.wasm);
   wasmModule.then(() => mark('compiled'), () => {});
 
-  // Making a WebGL context takes the browser a good while (its GPU side starts up): asked for here,
-  // it is ready by the time the program asks for it, with the same attributes (the browser hands
-  // the program this very context; web_backend.cpp).
+  // Making the WebGL context takes the browser 20 ms and more (its command buffer, the drawing
+  // buffer), and the main thread waits for it all along. The program makes it as it starts
+  // (web_backend.cpp). While the program is still downloading, though, the main thread has nothing
+  // else to do: when the download is still going EARLY_CONTEXT_MS after this script ran (a slow
+  // line), the page makes it then, with the same attributes, and the browser hands the program
+  // this very context. (Made here at once, it held a quick start up: the browser's GPU side is
+  // busy with the new page's first frames then, and the wait was about twice as long.)
   // The drawing buffer gets the size the program gives it (web_backend.cpp: the CSS box times the
   // device pixel ratio, at most 3) before the context exists: resized later, it would be made twice.
   const box = canvas.getBoundingClientRect();
@@ -161,10 +165,14 @@
     canvas.width = Math.round(box.width * ratio);
     canvas.height = Math.round(box.height * ratio);
   }
-  try {
-    canvas.getContext('webgl2', { alpha: false, depth: false, stencil: false, antialias: false,
-      premultipliedAlpha: true, preserveDrawingBuffer: false });
-  } catch (_) { /* the program reports a missing WebGL2 itself */ }
+  const EARLY_CONTEXT_MS = 50;
+  setTimeout(() => {
+    if (parts.wasm.loaded >= parts.wasm.total) return;  // here already, or the program started
+    try {
+      canvas.getContext('webgl2', { alpha: false, depth: false, stencil: false, antialias: false,
+        premultipliedAlpha: true, preserveDrawingBuffer: false });
+    } catch (_) { /* the program reports a missing WebGL2 itself */ }
+  }, EARLY_CONTEXT_MS);
   // The loading screen is for a slow line or a slow phone: it comes when the downloads take more
   // than LOADING_AFTER_MS, or the start more than a second. A quick start goes from the page's
   // colour straight to the game, with no loading screen flashing up for a moment (the browser's
