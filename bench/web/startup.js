@@ -2,10 +2,10 @@
 // 127.0.0.1. Prints, never judges (CI only shows the figures):
 //   - first frame: the game's page and the floor (web/floor: emcc -Oz, a cleared canvas and one
 //     triangle), loaded interleaved in fresh browser contexts (nothing cached), medians and their
-//     ratio (goal: at most 1.5);
+//     ratio (goal: at most 1.5), after one round that warms the browser up and is not counted;
 //   - a second visit: a new tab of the same context, after the first one closed, loading the page
-//     again (the service worker's cache, the compiled program in the code cache), against
-//     the floor's second visit (goal: at most 1.2);
+//     again (from the service worker's cache; a new tab is a new renderer process, which compiles
+//     the program's functions again), against the floor's second visit (goal: at most 1.2);
 //   - frame time: the program's own work per frame during an automatic run (median, 95th
 //     percentile), in milliseconds.
 // Usage: node bench/web/startup.js [loads]   (default 5). Pages: $VELQUIN_WEB_SITE (build-web/site)
@@ -45,11 +45,14 @@ async function main() {
   try {
     const cold = { game: [], floor: [] };
     const warm = { game: [], floor: [] };
-    for (let i = 0; i < LOADS; ++i) {
+    // Round 0 warms the browser up and is not counted: the first page a fresh browser draws pays
+    // for starting its GPU side (about half a second), and it would always be the floor's.
+    for (let i = 0; i <= LOADS; ++i) {
       for (const [name, server] of [['floor', floor], ['game', game]]) {
         const context = await h.phoneContext(browser);
         const page = await context.newPage();
-        cold[name].push(await firstFrame(page, server.url, name === 'game'));
+        const first = await firstFrame(page, server.url, name === 'game');
+        if (i > 0) cold[name].push(first);
         if (name === 'game') {  // let the service worker take the page before the second visit
           await page.evaluate(() => Promise.race([
             navigator.serviceWorker ? navigator.serviceWorker.ready : Promise.resolve(),
@@ -61,7 +64,8 @@ async function main() {
         await page.close();
         await new Promise((r) => setTimeout(r, 500));
         const again = await context.newPage();
-        warm[name].push(await firstFrame(again, server.url, name === 'game'));
+        const second = await firstFrame(again, server.url, name === 'game');
+        if (i > 0) warm[name].push(second);
         await context.close();
       }
     }
