@@ -52,6 +52,7 @@ if [ -x tests/web/run.sh ] && [ "${VELQUIN_SKIP_WEB:-0}" != "1" ]; then
   echo "== web build and browser tests"
   bash tests/web/run.sh
   echo "== web start-up and frame bench (prints only)"
-  VELQUIN_WEB_BENCH_LOADS="${VELQUIN_WEB_BENCH_LOADS:-9}" bash bench/web/run.sh || echo "web bench: did not run to its end (it only prints)"
+  VELQUIN_WEB_BENCH_LOADS="${VELQUIN_WEB_BENCH_LOADS:-9}" bash bench/web/run.sh ||
+    echo "web bench: did not run to its end (it only prints)"
 fi
 echo "== all tests passed"
