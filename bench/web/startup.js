@@ -3,6 +3,7 @@
 //   - first frame: the game's page and the floor (web/floor: emcc -Oz, a cleared canvas and one
 //     triangle), loaded interleaved in fresh browser contexts (nothing cached), medians and their
 //     ratio (goal: at most 1.5), after one round that warms the browser up and is not counted;
+//     also the median of each round's own ratio (the two loads of a round are close in time);
 //   - a second visit: a new tab of the same context, after the first one closed, loading the page
 //     again (from the service worker's cache; a new tab is a new renderer process, which compiles
 //     the program's functions again), against the floor's second visit (goal: at most 1.2);
@@ -69,12 +70,15 @@ async function main() {
         await context.close();
       }
     }
+    // Also the median of each round's own ratio: a round's two loads are next to each other in
+    // time, so a machine that speeds up or slows down during the run moves both alike.
     const line = (label, r) => {
       const g = median(r.game);
       const f = median(r.floor);
+      const paired = median(r.game.map((x, i) => x / r.floor[i]));
       console.log(`web start-up (${label}): game ${g.toFixed(0)} ms, floor ${f.toFixed(0)} ms, ` +
-        `ratio ${(g / f).toFixed(2)}  [game ${r.game.map(Math.round).join(' ')}; ` +
-        `floor ${r.floor.map(Math.round).join(' ')}]`);
+        `ratio ${(g / f).toFixed(2)} (per round ${paired.toFixed(2)})  ` +
+        `[game ${r.game.map(Math.round).join(' ')}; floor ${r.floor.map(Math.round).join(' ')}]`);
     };
     line(`first visit, median of ${LOADS}`, cold);
     line(`second visit, median of ${LOADS}`, warm);
