@@ -1,6 +1,7 @@
 // The game's page offline and installable: the manifest with its icons, a service worker that keeps
-// the build's files, a second visit with the network off that plays a level to its claim, and a
-// rebuilt page (another sw.js) taken up on the visit after the one that found it.
+// the build's files, a second visit with the network off that plays a level to its claim, a
+// rebuilt page (another sw.js) taken up on the visit after the one that found it, and an unchanged
+// page that keeps its build when the page step runs again.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -82,6 +83,29 @@ describe('offline and installable (game)', () => {
     } finally {
       await context.close();
       server.stop();
+    }
+  });
+
+  it('keeps the build of a page whose files did not change when the page step runs again', () => {
+    // Every build runs the page step; an unchanged page must keep its hashes, or each rebuild
+    // would send players the whole page again as a new build.
+    const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'velquin-restep-'));
+    try {
+      const site = path.join(tmp, 'site');
+      fs.cpSync(game.dir, site, { recursive: true });
+      const step = () => {
+        execFileSync('cmake', [`-DSHELL=${path.join(ROOT, 'web')}`, `-DPAGE=${site}`,
+          '-DOFFLINE=ON', `-DICONS=${path.join(site, 'icons')}`, '-P',
+          path.join(ROOT, 'cmake', 'web_page.cmake')]);
+        return fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+      };
+      const once = step();
+      assert.equal(step(), once, 'the second run changed sw.js (a file of the page changed)');
+      const runtime = fs.readFileSync(path.join(site, 'velquin.js'), 'utf8');
+      assert.equal(runtime.split('//# allFunctionsCalledOnLoad').length - 1, 1,
+          'velquin.js carries the compile hint once');
+    } finally {
+      fs.rmSync(tmp, { recursive: true, force: true });
     }
   });
 
