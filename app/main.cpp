@@ -182,9 +182,9 @@ int runWindow(const app::Options& o, bool headless) {
 #endif
   app::RenderRun run;
 #ifdef __EMSCRIPTEN__
-  // Once the first picture is on screen (the page counts it after the second frame): the sound
-  // output (making the browser's audio context took 7 ms, far more on a phone's first one; no
-  // sound plays before the player's first tap anyway), then the sound bank and the levels not
+  // Once the first picture is on screen (the page counts it as the second frame begins): the
+  // sound output (making the browser's audio context took 7 ms, far more on a phone's first one;
+  // no sound plays before the player's first tap anyway), then the sound bank and the levels not
   // shown first, one per frame.
   run.afterFrame = [o, pending = true](int shown) mutable {
     if (shown == 3) openSound(o, true);
