@@ -1,9 +1,11 @@
 #include "app/render_app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -195,10 +197,13 @@ struct Session final : eng::backend::EventSink {
     if (!firstFrameLogged) {
       startMark("first frame drawn");
       firstFrameLogged = true;
-      char line[96];
-      std::snprintf(line, sizeof line, "velquin: first frame after %.1f ms (%s, %dx%d)",
-                    (backend->seconds() - startSeconds) * 1000.0, backend->name(), w, h);
-      eng::log::info(eng::LogCategory::Platform, line);
+      // Tenths of a millisecond by hand: the C library's float formatting is a large function
+      // for the page to compile on its first call, in its first frame.
+      const long tenths = std::lround((backend->seconds() - startSeconds) * 10000.0);
+      eng::log::info(eng::LogCategory::Platform,
+                     "velquin: first frame after " + std::to_string(tenths / 10) + "." +
+                         std::to_string(tenths % 10) + " ms (" + backend->name() + ", " +
+                         std::to_string(w) + "x" + std::to_string(h) + ")");
     }
     ++frame;
     // The first frame's own making (the shaders' first use, the uploads) is not game time: the

@@ -9,6 +9,17 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's console takes each line whole, through the runtime's print hooks (page.js shows the
+// colour tags as console styles), instead of a character at a time through the C library's stdout.
+// clang-format off
+EM_JS(void, vq_console_line, (int toError, const char* text, int length), {
+  (toError ? err : out)(UTF8ToString(text, length));
+});
+// clang-format on
+#endif
 
 namespace eng {
 namespace {
@@ -28,14 +39,16 @@ LogState& state() {
   return s;
 }
 
+#ifndef __EMSCRIPTEN__
 bool isTerminal(FILE* f) {
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#if defined(__unix__)
   return isatty(fileno(f)) != 0;
 #else
   (void)f;
   return false;
 #endif
 }
+#endif
 
 bool parseHex(std::string_view hex, int& r, int& g, int& b) {
   if (hex.size() != 6) return false;
@@ -146,9 +159,14 @@ void write(LogLevel level, std::string_view line) { write(level, LogCategory::Ga
 void write(LogLevel level, LogCategory category, std::string_view line) {
   LogState& s = state();
   if (s.console && s.silencers == 0 && consoleShows(level, category)) {
-    FILE* f = level == LogLevel::Info ? stdout : stderr;
     const char* prefix =
         level == LogLevel::Error ? "[error] " : (level == LogLevel::Warning ? "[warning] " : "");
+#ifdef __EMSCRIPTEN__
+    std::string text(prefix);
+    text.append(line);
+    vq_console_line(level == LogLevel::Info ? 0 : 1, text.data(), static_cast<int>(text.size()));
+#else
+    FILE* f = level == LogLevel::Info ? stdout : stderr;
     if (isTerminal(f)) {
       const std::string text = tagsToAnsi(line);
       std::fprintf(f, "%s%s\n", prefix, text.c_str());
@@ -156,6 +174,7 @@ void write(LogLevel level, LogCategory category, std::string_view line) {
       std::fprintf(f, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
     }
     std::fflush(f);
+#endif
   }
   // Copy: a sink may remove itself while writing.
   const std::vector<LogSink*> sinks = s.sinks;
