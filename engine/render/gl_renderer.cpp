@@ -37,7 +37,7 @@ namespace {
 // Asking for GL errors (or a framebuffer's completeness) makes a browser wait for the GPU to catch
 // up, a round trip to its GPU process: once in a while is enough to hear of them. In the browser
 // not in the first frames either, where that wait (behind the shaders' compiles) held the first
-// picture up.
+// picture up. The render target follows the same rule (GlTarget::ensure's askNow).
 #ifdef __EMSCRIPTEN__
 constexpr uint64_t kFirstCheck = 64;
 #else
@@ -975,10 +975,11 @@ bool Renderer::ready() const { return impl_->ready; }
 
 void Renderer::render(World& world, int width, int height) {
   Impl& r = *impl_;
-  if (!r.ready || !r.target.ensure(width, height, r.samples)) return;
+  const bool askNow = r.frame + 1 >= kFirstCheck;
+  if (!r.ready || !r.target.ensure(width, height, r.samples, askNow)) return;
   r.stats = FrameStats{};
   ++r.frame;
-  if (r.frame >= kFirstCheck && !r.target.checkLater()) return;
+  if (askNow && !r.target.checkLater()) return;
   if (r.frame % 600 == 0) {
     r.purgeMeshes();
     r.sprites.purge();
@@ -1049,7 +1050,7 @@ void Renderer::render(World& world, int width, int height) {
 
 void Renderer::renderClearOnly(int width, int height, const Color& color) {
   Impl& r = *impl_;
-  if (!r.ready || !r.target.ensure(width, height, r.samples)) return;
+  if (!r.ready || !r.target.ensure(width, height, r.samples, r.frame + 1 >= kFirstCheck)) return;
   r.stats = FrameStats{};
   r.target.bind();
   glDepthMask(GL_TRUE);

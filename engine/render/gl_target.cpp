@@ -7,15 +7,6 @@
 
 namespace eng::render {
 
-namespace {
-// In the browser a framebuffer's completeness is asked for after the first frames (checkLater).
-#ifdef __EMSCRIPTEN__
-constexpr bool kAskLater = true;
-#else
-constexpr bool kAskLater = false;
-#endif
-}  // namespace
-
 GlTarget::~GlTarget() { release(); }
 
 void GlTarget::release() {
@@ -31,7 +22,7 @@ void GlTarget::release() {
   unchecked_ = false;
 }
 
-void GlTarget::makeMultisampled(int samples) {
+void GlTarget::makeMultisampled(int samples, bool askNow) {
   GLint most = 1;
   glGetIntegerv(GL_MAX_SAMPLES, &most);
   samples_ = std::min(samples, int(most));
@@ -47,7 +38,7 @@ void GlTarget::makeMultisampled(int samples) {
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
-  if (!kAskLater) multisampledComplete();
+  if (askNow) multisampledComplete();
 }
 
 bool GlTarget::multisampledComplete() {
@@ -82,7 +73,7 @@ bool GlTarget::checkLater() {
   return plainComplete(width_, height_);
 }
 
-bool GlTarget::ensure(int width, int height, int samples) {
+bool GlTarget::ensure(int width, int height, int samples, bool askNow) {
   samples = std::max(samples, 1);
   if (fbo_ && width == width_ && height == height_ && samples == asked_) return true;
   release();
@@ -96,12 +87,12 @@ bool GlTarget::ensure(int width, int height, int samples) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  if (!kAskLater && !plainComplete(width, height)) return false;
+  if (askNow && !plainComplete(width, height)) return false;
   width_ = width;
   height_ = height;
   asked_ = samples;
-  unchecked_ = kAskLater;
-  if (samples > 1) makeMultisampled(samples);
+  unchecked_ = !askNow;
+  if (samples > 1) makeMultisampled(samples, askNow);
   return true;
 }
 

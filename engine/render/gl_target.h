@@ -21,9 +21,10 @@ class GlTarget {
   // (Re)creates the attachments when the size or sample count changed; false when the plain
   // framebuffer is incomplete. `samples` is clamped to what the context offers (1 = none); a
   // multisampled pair the context refuses is logged and drawing goes on without it.
-  // In the browser the completeness is asked for later (checkLater()): the answer is a round
-  // trip to the GPU process, which would hold the first picture up behind the shaders' compiles.
-  bool ensure(int width, int height, int samples = 1);
+  // With `askNow` false the completeness is left for checkLater() (the renderer's first frames in
+  // the browser: the answer is a round trip to the GPU process, which would hold the first picture
+  // up behind the shaders' compiles).
+  bool ensure(int width, int height, int samples, bool askNow);
   // Asks for the completeness that ensure() left for later, once; an incomplete framebuffer is
   // logged and released (the next ensure() makes it again). False when it was incomplete.
   bool checkLater();
@@ -45,13 +46,13 @@ class GlTarget {
 
  private:
   void release();
-  void makeMultisampled(int samples);
+  void makeMultisampled(int samples, bool askNow);
   bool multisampledComplete();                // else logged and dropped (samples 1)
   bool plainComplete(int width, int height);  // else logged and released
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
   int width_ = 0, height_ = 0, samples_ = 1, asked_ = 1;
-  bool unchecked_ = false;  // made without asking for its completeness (the browser)
+  bool unchecked_ = false;  // made without asking for its completeness (askNow false)
 };
 
 }  // namespace eng::render
