@@ -237,6 +237,8 @@ struct Renderer::Impl {
   SpriteTextures sprites;
   std::unordered_map<uint32_t, GpuMesh> meshes;
   uint64_t frame = 0;
+  // Whether the frame about to be drawn may ask the GPU a question (kFirstCheck).
+  bool mayAsk() const { return frame + 1 >= kFirstCheck; }
 
   // Per-frame lists, reserved once and reused.
   std::vector<DrawItem> opaque, transparent;
@@ -975,7 +977,7 @@ bool Renderer::ready() const { return impl_->ready; }
 
 void Renderer::render(World& world, int width, int height) {
   Impl& r = *impl_;
-  const bool askNow = r.frame + 1 >= kFirstCheck;
+  const bool askNow = r.mayAsk();
   if (!r.ready || !r.target.ensure(width, height, r.samples, askNow)) return;
   r.stats = FrameStats{};
   ++r.frame;
@@ -1050,7 +1052,7 @@ void Renderer::render(World& world, int width, int height) {
 
 void Renderer::renderClearOnly(int width, int height, const Color& color) {
   Impl& r = *impl_;
-  if (!r.ready || !r.target.ensure(width, height, r.samples, r.frame + 1 >= kFirstCheck)) return;
+  if (!r.ready || !r.target.ensure(width, height, r.samples, r.mayAsk())) return;
   r.stats = FrameStats{};
   r.target.bind();
   glDepthMask(GL_TRUE);
