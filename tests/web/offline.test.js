@@ -27,6 +27,12 @@ async function waitKept(page) {
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
+// The build's page step, run on a page folder: `shell` has the page's sources (web/ or a copy).
+function pageStep(shell, site) {
+  execFileSync('cmake', [`-DSHELL=${shell}`, `-DPAGE=${site}`, '-DOFFLINE=ON',
+    `-DICONS=${path.join(site, 'icons')}`, '-P', path.join(ROOT, 'cmake', 'web_page.cmake')]);
+}
+
 describe('offline and installable (game)', () => {
   let browser;
   before(async () => {
@@ -94,9 +100,7 @@ describe('offline and installable (game)', () => {
       const site = path.join(tmp, 'site');
       fs.cpSync(game.dir, site, { recursive: true });
       const step = () => {
-        execFileSync('cmake', [`-DSHELL=${path.join(ROOT, 'web')}`, `-DPAGE=${site}`,
-          '-DOFFLINE=ON', `-DICONS=${path.join(site, 'icons')}`, '-P',
-          path.join(ROOT, 'cmake', 'web_page.cmake')]);
+        pageStep(path.join(ROOT, 'web'), site);
         return fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
       };
       const once = step();
@@ -120,8 +124,7 @@ describe('offline and installable (game)', () => {
     });
     const rebuild = (mark) => {
       fs.appendFileSync(path.join(shell, 'page.js'), `\nwindow.velquinBuildMark = '${mark}';\n`);
-      execFileSync('cmake', [`-DSHELL=${shell}`, `-DPAGE=${site}`, '-DOFFLINE=ON',
-        `-DICONS=${path.join(site, 'icons')}`, '-P', path.join(ROOT, 'cmake', 'web_page.cmake')]);
+      pageStep(shell, site);
     };
     rebuild('A');
     const server = await h.serve(site);
