@@ -43,11 +43,12 @@ function serve(folder, { gzip = false } = {}) {
   });
 }
 
-async function launch() {
+// `extra`: more command-line switches (the benches' `--js-flags=...`).
+async function launch(extra = []) {
   // SwiftShader's WebGL2 on the CPU: no GPU in CI, and the output is the same on every machine.
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    '--autoplay-policy=no-user-gesture-required'];
+    '--autoplay-policy=no-user-gesture-required', ...extra];
   if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
