@@ -101,10 +101,22 @@ function(velquin_web_page target)
   # re-link: cmake/web_page.cmake copies page.js and writes index.html with the files' sizes.
   # Build <target>_page to get a whole page.
   set(_offline "")
+  set(_hints "")
   if(PAGE_OFFLINE)
     set(_offline -DOFFLINE=ON -DICONS=${VELQUIN_WEB_ICONS_DIR})
+    # The game's page: after each link the functions its start calls are marked "compile first"
+    # (web/compile_hints.js, docs/web.md "Compile hints"). The link's symbol map names them; the
+    # step moves it out of the page, beside the build, so it runs once per link.
+    find_program(VELQUIN_NODE NAMES node nodejs REQUIRED)
+    set(_list ${CMAKE_SOURCE_DIR}/web/startup-functions.txt)
+    target_link_options(${target} PRIVATE --emit-symbol-map)
+    set(_hints COMMAND ${VELQUIN_NODE} ${CMAKE_SOURCE_DIR}/web/compile_hints.js ${PAGE_DIR}
+               ${CMAKE_BINARY_DIR}/velquin.js.symbols ${_list})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_list}
+                 ${CMAKE_SOURCE_DIR}/web/compile_hints.js)
   endif()
   add_custom_target(${target}_page ALL
+    ${_hints}
     COMMAND ${CMAKE_COMMAND} -DSHELL=${VELQUIN_WEB_SHELL_DIR} -DPAGE=${PAGE_DIR} ${_offline}
             -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
     COMMENT "Page for ${target} in ${PAGE_DIR}"
