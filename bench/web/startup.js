@@ -11,6 +11,8 @@
 //     percentile), in milliseconds.
 // Usage: node bench/web/startup.js [loads]   (default 5). Pages: $VELQUIN_WEB_SITE (build-web/site)
 // and $VELQUIN_WEB_FLOOR (build-web/floor). Needs NODE_PATH=web/node_modules.
+// $VELQUIN_WEB_JS_FLAGS: V8 switches for the browser, e.g. "--wasm-compilation-hints" to see the
+// page as a browser that reads its compile hints would start it (docs/web.md, "Compile hints").
 'use strict';
 
 const path = require('node:path');
@@ -42,7 +44,8 @@ async function firstFrame(page, url, isGame) {
 async function main() {
   const game = await h.serve(SITE);
   const floor = await h.serve(FLOOR);
-  const browser = await h.launch();
+  const flags = process.env.VELQUIN_WEB_JS_FLAGS || '';
+  const browser = await h.launch(flags ? [`--js-flags=${flags}`] : []);
   try {
     const cold = { game: [], floor: [] };
     const warm = { game: [], floor: [] };
@@ -76,7 +79,8 @@ async function main() {
       const g = median(r.game);
       const f = median(r.floor);
       const paired = median(r.game.map((x, i) => x / r.floor[i]));
-      console.log(`web start-up (${label}): game ${g.toFixed(0)} ms, floor ${f.toFixed(0)} ms, ` +
+      const how = flags ? `${label}, V8 ${flags}` : label;
+      console.log(`web start-up (${how}): game ${g.toFixed(0)} ms, floor ${f.toFixed(0)} ms, ` +
         `ratio ${(g / f).toFixed(2)} (per round ${paired.toFixed(2)})  ` +
         `[game ${r.game.map(Math.round).join(' ')}; floor ${r.floor.map(Math.round).join(' ')}]`);
     };
