@@ -1,14 +1,15 @@
-'use strict';
 // Marks the functions the page calls while it starts (web/startup-functions.txt) as "compile
 // first" in velquin.wasm, in a `metadata.code.compilation_priority` section. A browser that reads
 // the section compiles them with the module, on its compiler threads, instead of one by one on the
 // main thread at their first call (docs/web.md, "Compile hints"); one that does not read it skips
 // it like any custom section. The build runs it after the link of the game's page:
 //   node web/compile_hints.js <page-dir> <symbols-file> <startup-functions.txt>
-// A fresh link leaves its symbol map (--emit-symbol-map) in the page as velquin.js.symbols: the tool
-// moves it to <symbols-file> and marks velquin.wasm. Without one (no new link) there is nothing
-// to do. The map gives each function's index by name; a listed name the program no longer has is
-// left out and counted in the line the tool prints.
+// A fresh link leaves its symbol map (--emit-symbol-map) in the page as velquin.js.symbols: the
+// tool marks velquin.wasm and moves the map to <symbols-file>. Without one (no new link) there is
+// nothing to do. The map gives each function's index by name; a listed name the program no
+// longer has is left out and counted in the line the tool prints.
+'use strict';
+
 const fs = require('fs');
 const path = require('path');
 
