@@ -94,6 +94,8 @@ function functionCount(bytes, list) {
         if (flags & 1) at = readUleb(bytes, at)[1];
       } else if (kind === 3) {  // a global: value type, mutability
         at += 2;
+      } else if (kind === 4) {  // an exception tag: attribute, type index
+        at = readUleb(bytes, at + 1)[1];
       } else {
         throw new Error(`unknown import kind ${kind}`);
       }

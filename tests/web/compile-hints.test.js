@@ -14,16 +14,16 @@ const hints = require('../../web/compile_hints');
 
 const TOOL = path.join(__dirname, '..', '..', 'web', 'compile_hints.js');
 
-// A module importing a function, a memory and a global, with three functions of its own
-// (indices 1 to 3 after the import) and a custom section after the code.
+// A module importing a function, a memory, a global and an exception tag, with three functions
+// of its own (indices 1 to 3 after the imported one) and a custom section after the code.
 function smallModule() {
   const section = (id, bytes) => [id, bytes.length, ...bytes];
   const text = (s) => [s.length, ...Buffer.from(s)];
   return Buffer.from([
     0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,
     ...section(1, [1, 0x60, 0, 0]),
-    ...section(2, [3, ...text('env'), ...text('f'), 0, 0, ...text('env'), ...text('m'), 2, 0, 1,
-      ...text('env'), ...text('g'), 3, 0x7f, 0]),
+    ...section(2, [4, ...text('env'), ...text('f'), 0, 0, ...text('env'), ...text('m'), 2, 0, 1,
+      ...text('env'), ...text('g'), 3, 0x7f, 0, ...text('env'), ...text('t'), 4, 0, 0]),
     ...section(3, [3, 0, 0, 0]),
     ...section(10, [3, 2, 0, 0x0b, 2, 0, 0x0b, 2, 0, 0x0b]),
     ...section(0, [...text('other'), 1, 2, 3]),
