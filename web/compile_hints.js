@@ -15,7 +15,6 @@ const path = require('path');
 
 const SECTION = 'metadata.code.compilation_priority';
 const CODE = 10;
-const IMPORT = 2;
 const CUSTOM = 0;
 const PRIORITY = 0;  // the highest: compiled before the module is ready
 
@@ -66,42 +65,13 @@ function sections(bytes) {
   return out;
 }
 
-// How many functions the module has: the imported ones first, then those with bodies.
+// How many functions the module has: the imported ones first, then those with bodies. Node's own
+// WebAssembly reads the imports (and refuses a module that is not valid).
 function functionCount(bytes, list) {
-  let count = 0;
-  for (const s of list) {
-    if (s.id === CODE) count += readUleb(bytes, s.body)[0];
-    if (s.id !== IMPORT) continue;
-    let [n, at] = readUleb(bytes, s.body);
-    for (; n > 0; --n) {
-      let length;
-      for (let k = 0; k < 2; ++k) {  // module and field names
-        [length, at] = readUleb(bytes, at);
-        at += length;
-      }
-      const kind = bytes[at++];
-      if (kind === 0) {  // a function: its type index
-        ++count;
-        at = readUleb(bytes, at)[1];
-      } else if (kind === 1) {  // a table: element type, limits
-        at += 1;
-        const flags = bytes[at++];
-        at = readUleb(bytes, at)[1];
-        if (flags & 1) at = readUleb(bytes, at)[1];
-      } else if (kind === 2) {  // a memory: limits
-        const flags = bytes[at++];
-        at = readUleb(bytes, at)[1];
-        if (flags & 1) at = readUleb(bytes, at)[1];
-      } else if (kind === 3) {  // a global: value type, mutability
-        at += 2;
-      } else if (kind === 4) {  // an exception tag: attribute, type index
-        at = readUleb(bytes, at + 1)[1];
-      } else {
-        throw new Error(`unknown import kind ${kind}`);
-      }
-    }
-  }
-  return count;
+  const imported = WebAssembly.Module.imports(new WebAssembly.Module(bytes))
+    .filter((i) => i.kind === 'function').length;
+  const code = list.find((s) => s.id === CODE);
+  return imported + (code ? readUleb(bytes, code.body)[0] : 0);
 }
 
 // "12:eng::World::step\28float\29" lines: the names with the map's escapes (\28 for "(") undone.
