@@ -27,24 +27,11 @@ const OUT = path.join(ROOT, 'web', 'startup-functions.txt');
 // Function indices compiled on first call from the navigation to the first frame on screen.
 async function secondVisit(browser, url) {
   const context = await h.phoneContext(browser);
-  let page = await context.newPage();
-  await page.goto(url);
-  await h.waitReady(page, 60000);
-  await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
-    new Promise((r) => setTimeout(r, 3000))]));
-  await page.close();
-  page = await context.newPage();
-  await browser.startTracing(page, { categories: ['v8.wasm', 'blink.user_timing'] });
-  await page.goto(url);
-  await h.waitReady(page, 60000);
-  await page.waitForTimeout(300);
-  const trace = JSON.parse((await browser.stopTracing()).toString());
-  await context.close();
-  const events = trace.traceEvents || trace;
-  const shown = events.find((e) => e.name === 'velquin:first frame');
-  if (!shown) throw new Error('the trace has no "velquin:first frame" mark');
-  return events.filter((e) => e.name === 'wasm.CompileLazy' && e.pid === shown.pid &&
-      e.ts <= shown.ts).map((e) => e.args.func_index);
+  try {
+    return await h.firstCallCompiles(browser, await h.secondVisitTab(context, url), url);
+  } finally {
+    await context.close();
+  }
 }
 
 (async () => {

@@ -57,18 +57,7 @@ function kindOf(name) {
 
 async function oneLoad(browser, url, second) {
   const context = await h.phoneContext(browser);
-  let page = await context.newPage();
-  if (second) {  // as the start-up bench has it: the first tab closed, the page in a new tab
-    await page.goto(url);
-    await h.waitReady(page, 60000);
-    await page.evaluate(() => Promise.race([
-      navigator.serviceWorker ? navigator.serviceWorker.ready : Promise.resolve(),
-      new Promise((r) => setTimeout(r, 3000)),
-    ]));
-    await page.close();
-    await new Promise((r) => setTimeout(r, 500));
-    page = await context.newPage();
-  }
+  const page = second ? await h.secondVisitTab(context, url) : await context.newPage();
   const cdp = await context.newCDPSession(page);
   if (flag('--profile')) {
     await cdp.send('Profiler.enable');

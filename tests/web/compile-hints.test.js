@@ -107,15 +107,7 @@ describe('compile hints', () => {
         try {
           const context = await h.phoneContext(browser);
           const page = await context.newPage();
-          await browser.startTracing(page, { categories: ['v8.wasm', 'blink.user_timing'] });
-          await page.goto(server.url);
-          await h.waitReady(page, 60000);
-          const trace = JSON.parse((await browser.stopTracing()).toString());
-          const events = trace.traceEvents || trace;
-          const shown = events.find((e) => e.name === 'velquin:first frame');
-          assert.ok(shown, 'the first frame is marked');
-          lazy[read] = events.filter((e) => e.name === 'wasm.CompileLazy' &&
-              e.pid === shown.pid && e.ts <= shown.ts).length;
+          lazy[read] = (await h.firstCallCompiles(browser, page, server.url)).length;
         } finally {
           await browser.close();
         }

@@ -226,6 +226,37 @@ function awayAndBack(page) {
   });
 }
 
+// A player's second visit, as the start-up bench has it: the page loaded once in `context`, the
+// service worker given time to take it, that tab closed; resolves to a new tab, not yet navigated.
+async function secondVisitTab(context, url) {
+  const first = await context.newPage();
+  await first.goto(url);
+  await waitReady(first, 60000);
+  await first.evaluate(() => Promise.race([
+    navigator.serviceWorker ? navigator.serviceWorker.ready : Promise.resolve(),
+    new Promise((r) => setTimeout(r, 3000)),
+  ]));
+  await first.close();
+  await new Promise((r) => setTimeout(r, 500));
+  return context.newPage();
+}
+
+// The game's functions the browser compiled on their first call from the navigation of `page` to
+// `url` until its first frame was on screen (the "velquin:first frame" mark), as function indices
+// from Chromium's trace (wasm.CompileLazy events).
+async function firstCallCompiles(browser, page, url) {
+  await browser.startTracing(page, { categories: ['v8.wasm', 'blink.user_timing'] });
+  await page.goto(url);
+  await waitReady(page, 60000);
+  await page.waitForTimeout(300);
+  const trace = JSON.parse((await browser.stopTracing()).toString());
+  const events = trace.traceEvents || trace;
+  const shown = events.find((e) => e.name === 'velquin:first frame');
+  if (!shown) throw new Error('the trace has no "velquin:first frame" mark');
+  return events.filter((e) => e.name === 'wasm.CompileLazy' && e.pid === shown.pid &&
+      e.ts <= shown.ts).map((e) => e.args.func_index);
+}
+
 // The native program the comparing tests run (built by tests/web/run.sh when missing).
 const NATIVE = process.env.VELQUIN_NATIVE_APP || path.join(ROOT, 'build', 'app', 'velquin');
 
@@ -254,7 +285,7 @@ function gameAndNative(scratchPrefix) {
 }
 
 module.exports = {
-  NATIVE, gameAndNative, awayAndBack,
+  NATIVE, gameAndNative, awayAndBack, secondVisitTab, firstCallCompiles,
   PHONE, OUT_DIR, serve, launch, phoneContext, openPage, logLines, waitReady, state, waitState, touch, tap,
   dragPoints, screenshot, pages, compareImages, setHidden,
 };
